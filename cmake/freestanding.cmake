@@ -1,0 +1,25 @@
+# Compiles every core source the way the DOS build does, so that the core stays
+# freestanding: no library headers, no exceptions, no RTTI, 16-bit code.
+set(QUORVANT_DOS_CXX g++ CACHE STRING "compiler for the 16-bit build")
+set(QUORVANT_DOS_FLAGS
+  -std=c++20 -m16 -march=i386 -Os -mregparm=3 -ffreestanding -fno-exceptions -fno-rtti
+  -fno-pic -fno-asynchronous-unwind-tables -nostdlib -nostdinc -fno-stack-protector
+  -fno-threadsafe-statics -fno-builtin -Wall -Wextra -Werror
+  -isystem ${CMAKE_SOURCE_DIR}/src/platform/dos/include -I${CMAKE_SOURCE_DIR}/src)
+
+set(QUORVANT_FREESTANDING_OBJECTS "")
+foreach(source ${QUORVANT_CORE_SOURCES})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${source})
+  string(REPLACE "/" "_" name ${rel})
+  set(object ${CMAKE_BINARY_DIR}/freestanding/${name}.o)
+  add_custom_command(
+    OUTPUT ${object}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/freestanding
+    COMMAND ${QUORVANT_DOS_CXX} ${QUORVANT_DOS_FLAGS} -c ${source} -o ${object}
+    DEPENDS ${source}
+    IMPLICIT_DEPENDS CXX ${source}
+    COMMENT "16-bit freestanding: ${rel}"
+    VERBATIM)
+  list(APPEND QUORVANT_FREESTANDING_OBJECTS ${object})
+endforeach()
+add_custom_target(freestanding_core ALL DEPENDS ${QUORVANT_FREESTANDING_OBJECTS})

@@ -1,0 +1,126 @@
+// The one interface between the system and the PC it runs on.
+//
+// Everything outside the program's own data (vector table, BIOS data area, video
+// memory, other programs, ports, speaker, files, the resident kit, the speech
+// driver) is reached through these routines. Two implementations exist, chosen at
+// link time: platform/dos (real mode) and platform/sim (the simulated PC).
+#pragma once
+#include <stdint.h>
+#include <stddef.h>
+
+// A real-mode far address, laid out as in the interrupt vector table.
+struct FarPtr {
+    uint16_t offset;
+    uint16_t segment;
+};
+
+inline bool is_null(FarPtr p) { return p.offset == 0 && p.segment == 0; }
+inline bool same_address(FarPtr a, FarPtr b) {
+    return a.offset == b.offset && a.segment == b.segment;
+}
+
+// The registers an interrupt handler or BIOS call sees. Flags bit 6 is ZF.
+struct Registers {
+    uint16_t ax, bx, cx, dx, si, di, bp, ds, es, flags;
+};
+
+inline uint8_t high_byte(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
+inline uint8_t low_byte(uint16_t w) { return static_cast<uint8_t>(w); }
+
+// ---- memory outside the program -------------------------------------------
+uint8_t far_read8(uint16_t segment, uint16_t offset);
+uint16_t far_read16(uint16_t segment, uint16_t offset);
+void far_write8(uint16_t segment, uint16_t offset, uint8_t value);
+void far_write16(uint16_t segment, uint16_t offset, uint16_t value);
+// Block moves between far memory and the program's data (one block move each).
+void far_copy_in(void* destination, uint16_t segment, uint16_t offset, uint16_t count);
+void far_copy_out(uint16_t segment, uint16_t offset, const void* source, uint16_t count);
+
+FarPtr get_vector(uint8_t interrupt_number);
+void set_vector(uint8_t interrupt_number, FarPtr routine);
+
+// The far address of an object in the program's own data (DS:offset).
+FarPtr data_address(const void* object);
+
+// ---- interrupt entries of the system -----------------------------------------
+// Each handler body gets the interrupted registers. It returns where the
+// interrupt continues: a null address means "return from the interrupt", any
+// other address means "jump there with the registers and flags restored".
+using InterruptBody = FarPtr (*)(Registers& registers);
+
+enum class Entry : uint8_t { keyboard, print_screen, video };
+// The far address, storable in a vector, at which the platform enters the
+// handler body bound to `entry` (see the handler table in the platform file).
+FarPtr entry_address(Entry entry);
+
+// Calls a routine the way an INT instruction would (flags pushed, far call), so
+// that its interrupt return comes back here.
+void call_interrupt_routine(FarPtr routine, Registers& registers);
+
+// A BIOS or DOS software interrupt with a register block, through the vector table.
+void bios_call(uint8_t interrupt_number, Registers& registers);
+
+// ---- hardware -------------------------------------------------------------------
+uint8_t port_read(uint16_t port);
+// Sounds the PC speaker for `milliseconds`, then silence.
+void speaker_tone(uint16_t frequency, uint16_t milliseconds);
+// `*count -= 1` with the keyboard interrupt held off around it.
+void decrement_indivisibly(volatile uint8_t* count);
+
+// ---- the text console (BIOS video services and keyboard) ------------------------
+// Rows and columns are 1-based. A move outside the screen is ignored; writing
+// wraps at the right edge; the current attribute colours what is written.
+void console_clear();
+void console_set_attribute(uint8_t attribute);
+void console_goto(uint8_t column, uint8_t row);
+void console_where(uint8_t& column, uint8_t& row);
+void console_write(const uint8_t* text, uint8_t length);
+void console_write_char(uint8_t character);
+void console_end_line();
+// One key; an extended key arrives as 0, then its scan code on the next read.
+uint8_t console_read_key();
+bool console_key_waiting();
+// Reads a line with echo until Enter into a counted text (length byte first);
+// characters beyond `capacity` are dropped.
+void console_read_line(uint8_t* counted_text, uint8_t capacity);
+
+// ---- DOS --------------------------------------------------------------------------
+// The program's command tail as a counted text (length byte first).
+void command_tail(uint8_t* counted_text, uint8_t capacity);
+// Record files. Failures are silent: a failed create/open gives -1, and
+// read/write on -1 move nothing.
+int16_t file_create(const char* path);
+int16_t file_open(const char* path, uint8_t access_mode);
+void file_seek(int16_t handle, uint32_t position);
+uint16_t file_read(int16_t handle, void* buffer, uint16_t count);
+uint16_t file_write(int16_t handle, const void* buffer, uint16_t count);
+void file_close(int16_t handle);
+
+// The program's memory block: its PSP segment and the segment just above its
+// data and stacks (what must stay resident).
+uint16_t program_segment();
+uint16_t program_top_segment();
+
+// ---- the resident kit ---------------------------------------------------------------
+void kit_startup();
+void kit_set_routine(uint8_t slot, void (*routine)());
+void kit_set_routine(uint8_t slot, uint16_t (*routine)());
+void kit_set_routine(uint8_t slot, void (*routine)(FarPtr));
+void kit_set_routine(uint8_t slot, void (*routine)(uint8_t));
+// Pop-ups on the main stack (null) or a stack of their own; slots 1 and 4 on
+// the private stack whose top is given.
+void kit_set_stacks(uint8_t* popup_stack_top, uint8_t* private_stack_top);
+// -1 with the resident copy's number, or 0 with the number this copy will get.
+int16_t kit_check_resident(const uint8_t identifier[8], int16_t& id_number);
+// On success never returns: slot 5 runs with 0 and the program stays resident.
+int16_t DoTsrInit(uint8_t hot_key_scan_code, uint8_t shift_mask, uint16_t options,
+                  uint16_t paragraphs);
+void kit_release(int16_t id_number);
+void kit_request_popup(int16_t id_number);
+void kit_call_user(int16_t id_number, FarPtr argument);
+void kit_beep();
+
+// ---- the speech driver --------------------------------------------------------------
+// One far call to the driver's entry: BP pushed, SP saved, the words pushed in
+// the order given, AL = command, far call, SP restored, BP popped.
+void driver_far_call(FarPtr entry, uint8_t command, const uint16_t* words, uint8_t count);

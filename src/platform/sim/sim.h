@@ -1,0 +1,146 @@
+// The simulated PC: what tests and quorvant-sim use to set up a machine, drive
+// it (keys, ticks, DOS-idle moments, BIOS output, program starts) and read what
+// came out (events, screen, memory, files).
+//
+// All system code runs on the simulated CPU, a thread of its own that runs only
+// while the caller waits: every call below hands the CPU the new input and
+// returns once the CPU is waiting for more (a key, a tick) or has nothing to do.
+// So a test can press a key while review mode waits for one and look at what
+// was spoken before pressing the next.
+#pragma once
+#include <functional>
+#include <stdint.h>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace sim {
+
+struct Setup {
+    uint8_t rows = 25;
+    uint8_t columns = 80;
+    uint8_t mode = 3;
+    uint8_t page = 0;
+    // Vector holding the speech driver's signature; 0 means no driver.
+    uint8_t driver_vector = 0x61;
+    // Whether the driver removes its arguments on return (retf n) or not.
+    bool driver_pops_arguments = false;
+    // Whether INT 7Eh points at the driver's key-waiting routine (with its
+    // marker); false leaves INT 7Eh 0000:0000.
+    bool driver_key_routine = true;
+    uint16_t printer_port = 0x378;
+    // Host folder standing for the root of the current drive; empty: a fresh
+    // temporary folder.
+    std::string root;
+};
+
+// A fresh machine: memory cleared, BIOS data area and vectors set up, events
+// emptied. Any earlier machine (and the CPU thread) is discarded.
+void power_on(const Setup& setup = Setup());
+const Setup& setup();
+
+// ---- events: one line each, in the order they happened --------------------------
+//   init                          driver command 1
+//   voice T F P S                 driver command 2: tone, fourth, pitch, speed
+//   say "text"                    driver command 7; bytes outside 32..126 and
+//                                 the characters " and \ escaped as \xNN
+//   tone F MS                     PC speaker
+//   beep                          the kit's beep (seven falling tones)
+//   console "text"                a console line (text written, then end line)
+//   print                         the BIOS Print Screen routine ran
+//   exit N | resident | crash "why"
+std::vector<std::string> events();
+void clear_events();
+void add_event(const std::string& line);
+// Just the texts of the say events, in order.
+std::vector<std::string> utterances();
+// Escapes a text as a say event shows it.
+std::string escape(const std::string& text);
+
+// ---- screen ----------------------------------------------------------------------------
+// Writes text straight into video memory of the active page (1-based).
+void put_text(uint8_t row, uint8_t column, const std::string& text, uint8_t attribute = 0x07);
+void fill_screen(uint8_t character, uint8_t attribute = 0x07);
+// The BIOS cursor of the active page (1-based).
+void set_cursor(uint8_t column, uint8_t row);
+void cursor(uint8_t& column, uint8_t& row);
+void cursor_shape(uint8_t& start_line, uint8_t& end_line);
+std::string screen_row(uint8_t row);
+uint8_t attribute_at(uint8_t row, uint8_t column);
+// The whole active page, one string per row.
+std::vector<std::string> screen_dump();
+// Changes the BIOS view of the screen without a mode set (tests of odd geometry).
+void set_geometry(uint8_t rows, uint16_t columns);
+void set_video_mode(uint8_t mode);
+void set_active_page(uint8_t page);
+
+// ---- keyboard ----------------------------------------------------------------------------
+// Presses and releases a key by name: "a", "A", "1", "Enter", "Esc", "Space",
+// "Backspace", "Tab", "Up", "Down", "Left", "Right", "Home", "End", "PgUp",
+// "PgDn", "Ins", "Del", "F1".."F12", "PrintScreen", "Ctrl", "Alt", "LShift",
+// "RShift", "+", "-", "?", "/", ... and combinations "Ctrl+Alt+1", "Alt+N",
+// "Shift+Up". Make and break codes (E0h prefixes for grey keys) go through
+// the INT 9 chain.
+void press(const std::string& key);
+// Types each character of text as a key.
+void type(const std::string& text);
+// Scan codes straight into the INT 9 chain (one keyboard interrupt each).
+void scan_codes(const std::vector<uint8_t>& codes);
+// Holds a key down: its make code repeated `repeats` times, no break.
+void hold(const std::string& key, int repeats);
+void release(const std::string& key);
+// Keys waiting in the BIOS keyboard buffer.
+int keys_waiting();
+
+// ---- time -----------------------------------------------------------------------------------
+void tick(int count = 1);   // timer interrupts
+void idle(int count = 1);   // DOS-idle moments of the foreground program
+// The foreground program's InDOS flag (busy DOS: no background runs).
+void set_dos_busy(bool busy);
+uint32_t ticks();
+
+// ---- programs ---------------------------------------------------------------------------------
+constexpr int stayed_resident = -1000;
+// Runs the program from the DOS prompt with a command tail such as "/U".
+// Returns its exit code, or stayed_resident. A second copy runs in a process
+// of its own, as it has memory of its own in DOS.
+int start(const std::string& arguments);
+// Runs a function on the simulated CPU (tests and the runner enter system
+// routines this way, for instance review mode on the current screen).
+void run(const std::function<void()>& routine);
+
+// ---- a foreground program writing through INT 10h -----------------------------------------
+void bios_teletype(const std::string& text, uint8_t page = 0);                       // 0Eh
+void bios_write_char(uint8_t function, uint8_t character, uint16_t count, uint8_t page = 0); // 09h/0Ah
+void bios_write_string(uint8_t write_mode, const std::string& bytes, uint8_t page = 0);    // 13h
+void bios_video_call(Registers& registers);
+
+// ---- memory, vectors, files -------------------------------------------------------------------
+uint8_t peek8(uint16_t segment, uint16_t offset);
+uint16_t peek16(uint16_t segment, uint16_t offset);
+void poke8(uint16_t segment, uint16_t offset, uint8_t value);
+void poke16(uint16_t segment, uint16_t offset, uint16_t value);
+FarPtr vector(uint8_t interrupt_number);
+void set_vector_of(uint8_t interrupt_number, FarPtr routine);
+// Puts raw bytes in memory (e.g. a fake signature) and returns nothing.
+void poke_bytes(uint16_t segment, uint16_t offset, const std::vector<uint8_t>& bytes);
+// Registers a host routine as the code at a far address, to be reached by
+// interrupts or far calls (another program's handler, a printer routine).
+void install_routine_at(FarPtr address, const std::function<void(Registers&)>& routine);
+// The speech driver as set up: where its signature lies and its INT 7Eh routine.
+FarPtr driver_address();
+FarPtr driver_key_routine();
+// The simulated stack pointer (driver calls must leave it as they found it).
+uint16_t stack_pointer();
+
+std::string root_folder();
+bool file_exists(const std::string& name);   // name relative to the root, e.g. "quorvant.dat"
+std::string read_file(const std::string& name);
+void write_file(const std::string& name, const std::string& bytes);
+void remove_file(const std::string& name);
+
+// Memory the kit keeps resident for the program, in paragraphs (0 when none).
+uint16_t resident_paragraphs();
+
+} // namespace sim

@@ -1,0 +1,68 @@
+// The screen model: snapshots of video memory, the geometry of the moment,
+// cursor services, centred lines, the read windows and the line/word tables.
+#pragma once
+#include "core/counted_string.h"
+
+constexpr uint8_t heading_attribute = 0x4E;
+constexpr uint8_t text_attribute = 0x0F;
+
+// ---- snapshot and geometry ----
+struct ScreenSnapshot {
+    uint8_t bytes[8000];
+};
+extern ScreenSnapshot review_snapshot;
+
+uint8_t screen_rows();     // BIOS byte 0040:0084 plus 1
+uint16_t screen_columns(); // BIOS word 0040:004A
+uint8_t video_mode();      // BIOS byte 0040:0049
+void take_snapshot(ScreenSnapshot& snapshot);
+void restore_snapshot(const ScreenSnapshot& snapshot);
+uint8_t char_at(uint8_t row, uint8_t column);
+void read_cursor(uint8_t& column, uint8_t& row, uint8_t& start_line, uint8_t& end_line);
+void set_cursor_shape(uint8_t start_line, uint8_t end_line);
+void write_centred_counted(uint8_t row, const uint8_t* counted_text);
+template <uint8_t N>
+inline void write_centred(uint8_t row, const CountedString<N>& text) { write_centred_counted(row, text.raw()); }
+
+// ---- read windows ----
+constexpr uint8_t window_count = 10;
+extern uint8_t window_start_rows[window_count];
+extern uint8_t window_end_rows[window_count];
+extern uint8_t window_start_columns[window_count];
+extern uint8_t window_end_columns[window_count];
+extern uint8_t active_window; // 1 to 10
+// Every window the whole screen of the moment, window 1 active.
+void reset_read_windows();
+inline uint8_t& active_start_row() { return window_start_rows[active_window - 1]; }
+inline uint8_t& active_end_row() { return window_end_rows[active_window - 1]; }
+inline uint8_t& active_start_column() { return window_start_columns[active_window - 1]; }
+inline uint8_t& active_end_column() { return window_end_columns[active_window - 1]; }
+
+extern uint8_t system_cursor_column;
+extern uint8_t system_cursor_row;
+
+// ---- line and word tables ----
+constexpr uint8_t line_table_rows = 50;
+extern CountedString<80> LineTable[line_table_rows]; // entry r at LineTable[r - 1]
+inline CountedString<80>& line_text(uint8_t row) { return LineTable[row - 1]; }
+
+struct WordTableEntry {
+    CountedString<80> text;
+    uint8_t end_position;
+};
+struct WordTableRecord {
+    uint8_t count;
+    WordTableEntry words[40]; // word k at words[k - 1]
+};
+extern WordTableRecord WordTable;
+extern bool went_left;
+extern bool went_right;
+
+void select_window(const uint8_t& key);
+void rebuild_window_lines(uint8_t& review_row, uint8_t& review_column);
+void speak_line(const uint8_t& row);
+void text_after_mark();
+void text_before_mark();
+void cut_words(uint8_t row);
+void word_under_cursor(uint8_t row, uint8_t& review_column);
+void clear_word_direction();

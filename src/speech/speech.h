@@ -1,0 +1,45 @@
+// Speech output: the link to the speech driver, utterance preparation,
+// character names and spelling, and the voice settings.
+#pragma once
+#include "core/counted_string.h"
+
+// ---- voice settings (shared record) ----
+struct VoiceValues {
+    uint16_t pitch;
+    uint16_t speed;
+    uint16_t tone;
+    uint16_t fourth;
+};
+extern VoiceValues VoiceSettings;
+extern CountedString<5> pitch_label;
+extern CountedString<5> speed_label;
+extern CountedString<5> tone_label;
+// Start-up values of VoiceSettings and the three labels.
+void reset_voice_settings();
+void toggle_tone();
+void next_pitch();
+void next_speed();
+
+// ---- the speech driver link ----
+void speech_link_init();
+bool driver_present();
+void driver_set_voice(uint16_t tone, uint16_t fourth, uint16_t pitch, uint16_t speed);
+void driver_say_counted(const uint8_t* counted_text);
+template <uint8_t N>
+inline void driver_say(const CountedString<N>& text) { driver_say_counted(text.raw()); }
+void driver_last_voice(uint16_t& tone, uint16_t& fourth, uint16_t& pitch, uint16_t& speed);
+// driver_set_voice with the current VoiceSettings (tone, fourth, pitch, speed).
+void send_voice_settings();
+// driver_last_voice into VoiceSettings.
+void take_back_voice();
+
+// ---- utterance preparation ----
+extern CountedString<255> SpeechLine;
+void speak();
+
+// ---- character names and spelling ----
+// The name of one character code, as put into the SpeechLine by spell.
+void character_name(uint8_t code, CountedString<255>& name);
+void spell_counted(const uint8_t* counted_text, bool& aborted);
+template <uint8_t N>
+inline void spell(const CountedString<N>& text, bool& aborted) { spell_counted(text.raw(), aborted); }
