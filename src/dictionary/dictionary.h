@@ -21,6 +21,8 @@ void dictionary_delete(uint8_t index);
 void dictionary_clear();
 void dictionary_save();
 void dictionary_load();
+// Cuts a word or phonetic length byte that exceeds its field to the field.
+void dictionary_fit_lengths(DictionaryEntry& entry);
 
 // The editor's own screens, run from the main menu and from review mode.
 void dictionary_menu();

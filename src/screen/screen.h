@@ -45,6 +45,9 @@ extern uint8_t system_cursor_row;
 constexpr uint8_t line_table_rows = 50;
 extern CountedString<80> LineTable[line_table_rows]; // entry r at LineTable[r - 1]
 inline CountedString<80>& line_text(uint8_t row) { return LineTable[row - 1]; }
+// The stored text of a screen row; rows the table does not hold (0, or past
+// row 50 on a tall screen) read as an empty text.
+const CountedString<80>& line_table_entry(uint8_t row);
 
 struct WordTableEntry {
     CountedString<80> text;

@@ -33,6 +33,8 @@ struct Setup {
     // Host folder standing for the root of the current drive; empty: a fresh
     // temporary folder.
     std::string root;
+    // Makes DoTsrInit fail (it returns 1), as when DOS cannot keep the program.
+    bool tsr_init_fails = false;
 };
 
 // A fresh machine: memory cleared, BIOS data area and vectors set up, events
@@ -49,6 +51,8 @@ const Setup& setup();
 //   beep                          the kit's beep (seven falling tones)
 //   console "text"                a console line (text written, then end line)
 //   print                         the BIOS Print Screen routine ran
+//   stop                          the driver found a key waiting after a say
+//   driver N                      a driver command other than 1, 2 and 7
 //   exit N | resident | crash "why"
 std::vector<std::string> events();
 void clear_events();
@@ -133,6 +137,7 @@ FarPtr driver_address();
 FarPtr driver_key_routine();
 // The simulated stack pointer (driver calls must leave it as they found it).
 uint16_t stack_pointer();
+uint16_t stack_segment();
 
 std::string root_folder();
 bool file_exists(const std::string& name);   // name relative to the root, e.g. "quorvant.dat"

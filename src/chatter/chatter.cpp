@@ -1,0 +1,101 @@
+// Chatter: the text programs write through the BIOS video services, caught on
+// INT 10h, collected in a buffer and spoken at phrase ends.
+#include "chatter/chatter.h"
+
+#include "core/core.h"
+#include "speech/speech.h"
+
+constinit bool chatter_on = false;
+constinit CountedString<255> chatter_buffer = {};
+constinit uint8_t chatter_quiet_count = 0;
+constinit CapturedCall captured_call = {0, 0, 0, 0, 0};
+
+namespace {
+
+constexpr uint16_t bios_data_segment = 0x0040;
+constexpr uint16_t active_page_byte = 0x0062;
+constexpr uint8_t quiet_runs = 9;
+
+constexpr uint8_t delimiters[] = {'!', '"', '.', ';', '>', '?'};
+
+// Closes the group of utterances this BIOS call made.
+constinit auto no_text = counted("");
+
+bool is_delimiter(uint8_t c) {
+    for (uint8_t d : delimiters)
+        if (c == d) return true;
+    return false;
+}
+
+void collect(uint8_t c) {
+    chatter_buffer.append(c);
+    if (chatter_buffer.length == chatter_buffer.capacity || is_delimiter(c)) chatter_flush();
+}
+
+} // namespace
+
+void reset_chatter() {
+    chatter_on = false;
+    chatter_buffer.clear();
+    chatter_quiet_count = 0;
+}
+
+FarPtr int10_hook(Registers& registers) {
+    captured_call.ax = registers.ax;
+    captured_call.bx = registers.bx;
+    captured_call.cx = registers.cx;
+    captured_call.es = registers.es;
+    captured_call.bp = registers.bp;
+    kit_call_user(kit_id_number, FarPtr{0, 0});
+    // The BIOS carries the call out and returns straight to the caller.
+    return old_int10;
+}
+
+void chatter_callback(FarPtr) {
+    if (!chatter_on) return;
+    if (far_read8(bios_data_segment, active_page_byte) != high_byte(captured_call.bx)) return;
+    const uint8_t character = low_byte(captured_call.ax);
+    switch (high_byte(captured_call.ax)) {
+    case 0x09:
+    case 0x0A:
+        for (uint16_t n = captured_call.cx; n != 0; --n) collect(character);
+        break;
+    case 0x0E:
+        collect(character);
+        break;
+    case 0x13: {
+        // Write modes 2 and 3 interleave an attribute byte after each
+        // character; only the characters are text.
+        const uint16_t step = (character == 2 || character == 3) ? 2 : 1;
+        uint16_t offset = captured_call.bp;
+        for (uint16_t n = captured_call.cx; n != 0; --n) {
+            collect(far_read8(captured_call.es, offset));
+            offset = static_cast<uint16_t>(offset + step);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    driver_say(no_text);
+    chatter_quiet_count = 0;
+}
+
+void chatter_flush() {
+    SpeechLine.assign(chatter_buffer);
+    chatter_buffer.clear();
+    speak();
+}
+
+void chatter_quiet_tick() {
+    chatter_quiet_count = static_cast<uint8_t>(chatter_quiet_count + 1);
+    if (chatter_quiet_count < quiet_runs) return;
+    chatter_quiet_count = 0;
+    if (!chatter_buffer.empty()) chatter_flush();
+}
+
+void toggle_chatter() {
+    // Turning chatter off discards what it holds unspoken.
+    if (chatter_on) chatter_buffer.clear();
+    chatter_on = !chatter_on;
+}

@@ -1,0 +1,104 @@
+// The background routine: the speaking the interrupt handlers leave for a
+// quiet moment (chatter's quiet spell, the scan line, key echo) and the review
+// handshake with the pop-up routine.
+#include "chatter/chatter.h"
+#include "core/core.h"
+#include "review/review.h"
+#include "screen/screen.h"
+#include "speech/speech.h"
+
+constinit volatile bool popup_requested = false;
+constinit volatile bool popup_entered = false;
+constinit volatile bool menu_active = false;
+constinit uint8_t scan_line = 0;
+constinit CountedString<80> last_scan_text = {};
+constinit CountedString<255> last_key_name = {};
+
+namespace {
+
+constinit auto graphics_notice =
+    counted("You are in a graphics mode, can not read graphics characters!");
+
+// Scan codes of the keys whose repeats, while held, are spoken only once.
+constexpr uint8_t modifier_codes[] = {0x1D, 0x38, 0x2A, 0x36};
+
+constinit CountedString<80> scan_text = {};
+
+void watch_scan_line() {
+    take_snapshot(review_snapshot);
+    scan_text.clear();
+    // A 16-bit column so that an end column of 255 still ends the loop.
+    const uint16_t last = active_end_column();
+    for (uint16_t column = active_start_column(); column <= last; ++column) {
+        if (scan_text.length == scan_text.capacity) break;
+        scan_text.append(char_at(scan_line, static_cast<uint8_t>(column)));
+    }
+    if (scan_text.equals(last_scan_text)) return;
+    last_scan_text.assign(scan_text);
+    SpeechLine.assign(scan_text);
+    speak();
+}
+
+uint8_t advanced(uint8_t index) {
+    return index >= key_ring_size ? 1 : static_cast<uint8_t>(index + 1);
+}
+
+bool is_modifier(uint8_t code) {
+    for (uint8_t m : modifier_codes)
+        if (code == m) return true;
+    return false;
+}
+
+// Speaks the oldest waiting key. False when a held modifier's repeat was
+// passed over, which ends this run.
+bool echo_one_key() {
+    const uint8_t read = ring_read_index;
+    const uint8_t code = (read >= 1 && read <= key_ring_size) ? key_ring[read - 1] : 0;
+    decrement_indivisibly(&ring_count);
+    SpeechLine.clear();
+    if (code >= 1 && code <= sizeof KeyNameTable / sizeof KeyNameTable[0])
+        SpeechLine.assign(KeyNameTable[code - 1]);
+    ring_read_index = advanced(read);
+    if (is_modifier(code) && SpeechLine.equals(last_key_name)) {
+        take_back_voice();
+        work_pending = 0;
+        return false;
+    }
+    last_key_name.assign(SpeechLine);
+    speak();
+    return true;
+}
+
+void serve_review_request() {
+    if (!review_requested) return;
+    if (!popup_entered) {
+        popup_requested = true;
+        kit_request_popup(kit_id_number);
+        return;
+    }
+    // Review mode writes through the BIOS; chatter must not hear it.
+    set_vector(0x10, old_int10);
+    review_mode();
+    if (chatter_on && !menu_active) set_vector(0x10, entry_address(Entry::video));
+    review_requested = false;
+    if (!menu_active) popup_entered = false;
+}
+
+} // namespace
+
+void background_routine() {
+    send_voice_settings();
+    chatter_quiet_tick();
+    if (scan_line != 0 && ring_count == 0 && !chatter_on) watch_scan_line();
+    if (ring_count != 0 && !echo_one_key()) return;
+    // A pop-up asked for at the last run and never given: the kit refuses
+    // pop-ups in graphics modes.
+    if (popup_requested) {
+        review_requested = false;
+        driver_say(graphics_notice);
+        popup_requested = false;
+    }
+    serve_review_request();
+    take_back_voice();
+    work_pending = 0;
+}

@@ -1,0 +1,114 @@
+// The numeric entry forms: the read window's bounds and the scan line, both
+// read through one small two-digit field.
+#include "menus/menus.h"
+
+#include "core/core.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr uint8_t key_enter = 13;
+constexpr uint8_t key_escape = 27;
+constexpr uint8_t key_backspace = 8;
+
+constexpr auto window_heading = counted("ENTER NEW WINDOW PARAMETERS FOR READING SCREEN.");
+constexpr auto start_row_prompt = counted("START ROW=");
+constexpr auto end_row_prompt = counted("END ROW=");
+constexpr auto start_column_prompt = counted("START COLUMN=");
+constexpr auto end_column_prompt = counted("END COLUMN=");
+constexpr auto scan_heading = counted("CHANGE SCAN/UPDATE SCREEN LINE.");
+constexpr auto scan_prompt = counted("NEW SCANNING LINE=");
+
+// The four bounds in the order they are asked, rows on screen rows 9 to 12.
+constexpr const uint8_t* window_prompts[4] = {
+    &start_row_prompt.length, &end_row_prompt.length,
+    &start_column_prompt.length, &end_column_prompt.length};
+constinit uint8_t* const window_bounds[4] = {
+    window_start_rows, window_end_rows, window_start_columns, window_end_columns};
+
+// Read afresh at every check; kept 16 bits wide so that a BIOS byte of 255
+// cannot wrap to a screen of no rows.
+uint16_t rows_now() { return static_cast<uint16_t>(far_read8(0x40, 0x84) + 1); }
+uint16_t columns_now() { return far_read16(0x40, 0x4A); }
+
+void write_counted(const uint8_t* counted_text) { console_write(counted_text + 1, counted_text[0]); }
+
+// One attempt at a prompt: the prompt at column 1 of its row, then the field
+// right after it, offering the current value.
+bool ask(uint8_t row, const uint8_t* prompt, uint8_t& value) {
+    console_goto(1, row);
+    write_counted(prompt);
+    return number_field(value);
+}
+
+} // namespace
+
+bool number_field(uint8_t& value) {
+    uint8_t digits[2];
+    uint8_t count = 0;
+    uint8_t key = 0;
+    while (count < 2 && key != key_enter) {
+        key = console_read_key();
+        if (key >= '0' && key <= '9') {
+            digits[count++] = key;
+            console_write_char(key);
+        } else if (key == key_backspace) {
+            if (count > 0) {
+                --count;
+                uint8_t column, row, start_line, end_line;
+                read_cursor(column, row, start_line, end_line);
+                console_goto(static_cast<uint8_t>(column - 1), row);
+                console_write_char(' ');
+                console_goto(static_cast<uint8_t>(column - 1), row);
+            }
+        } else if (key == key_escape) {
+            return false; // the current value is offered as it stands
+        }
+    }
+    if (count == 0) {
+        value = 0;
+        return true;
+    }
+    uint8_t number = 0;
+    for (uint8_t i = 0; i < count; ++i) number = static_cast<uint8_t>(number * 10 + (digits[i] - '0'));
+    value = number;
+    return false;
+}
+
+void window_form() {
+    console_clear();
+    write_centred(5, window_heading);
+    uint8_t accepted[4];
+    for (uint8_t bound = 0; bound < 4; ++bound) {
+        // An end bound may not lie before the start just accepted.
+        const uint16_t lowest = (bound & 1) ? accepted[bound - 1] : 1;
+        for (;;) {
+            uint8_t value = window_bounds[bound][active_window - 1];
+            const bool error = ask(static_cast<uint8_t>(9 + bound), window_prompts[bound], value);
+            const uint16_t highest = bound < 2 ? rows_now() : columns_now();
+            if (!error && value >= lowest && value <= highest) {
+                accepted[bound] = value;
+                break;
+            }
+        }
+    }
+    // The window changes only once all four bounds are good.
+    for (uint8_t bound = 0; bound < 4; ++bound) window_bounds[bound][active_window - 1] = accepted[bound];
+    console_clear();
+}
+
+void scan_line_form() {
+    console_clear();
+    console_set_attribute(heading_attribute);
+    write_centred(1, scan_heading);
+    console_set_attribute(text_attribute);
+    uint8_t value;
+    for (;;) {
+        value = scan_line;
+        const bool error = ask(15, &scan_prompt.length, value);
+        if (!error && value <= rows_now()) break; // 0 is allowed: no scan line
+    }
+    scan_line = value;
+    console_clear();
+}

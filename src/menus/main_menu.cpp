@@ -1,0 +1,170 @@
+// The pop-up main menu on the hot key, and the acknowledgement of a review
+// request that the background routine asked the kit to pop up for.
+#include "menus/menus.h"
+
+#include "chatter/chatter.h"
+#include "core/core.h"
+#include "dictionary/dictionary.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+#include "speech/speech.h"
+
+namespace {
+
+constexpr uint8_t int7e = 0x7E;
+constexpr uint8_t int10 = 0x10;
+
+constexpr auto in_main = counted("In quorvant main.");
+constexpr auto out_of_main = counted("Out of quorvant main.");
+
+constexpr auto title_line = counted("QUORVANT MAIN MENU.");
+constexpr auto choice_line = counted("Press # that corresponds with your choice.");
+constexpr auto window_now = counted("F1...F10-ACTIVE WINDOW NOW=");
+constexpr auto area_start_row = counted("1-SET READ WINDOW AREA: START ROW=");
+constexpr auto area_end_row = counted(" END ROW=");
+constexpr auto area_start_column = counted(" START COLUMN=");
+constexpr auto area_end_column = counted(" END COLUMN=");
+constexpr auto dictionary_line = counted("2-DEFINE WORD PRONOUNCIATIONS FOR SPEECH DICTIONARY.");
+constexpr auto key_echo_line = counted("3-SAY KEYS AS YOU TYPE=");
+constexpr auto scan_line_line = counted("4-Update/Scan Screen Line at row=");
+constexpr auto chatter_line = counted("<C>-CHATTER--BIOS ECHO/SCREEN WATCHER=");
+constexpr auto leave_line = counted("5-BACK TO WHERE YOU WERE/OS/PROGRAM/LEAVE MENU.");
+
+constexpr const uint8_t* area_labels[4] = {
+    &area_start_row.length, &area_end_row.length, &area_start_column.length, &area_end_column.length};
+constinit uint8_t* const area_bounds[4] = {
+    window_start_rows, window_end_rows, window_start_columns, window_end_columns};
+
+// The interrupted program's screen and cursor, put back by key 5.
+constinit ScreenSnapshot menu_snapshot{};
+uint8_t saved_column, saved_row, saved_start_line, saved_end_line;
+
+// xor ax,ax; iret; nop - "no key is waiting" for the driver while the menu
+// announces itself, so that a key still held from the hot key cannot cut it.
+uint8_t quiet_routine[4];
+
+CountedString<80> menu_line;
+
+void line_start(const uint8_t* counted_text) {
+    menu_line.clear();
+    menu_line.append_bytes(counted_text + 1, counted_text[0]);
+}
+// The window numbers get two characters at most, so row 11 always fits.
+void line_two_digits(uint8_t value) {
+    CountedString<2> digits;
+    digits.clear();
+    digits.append_number(value);
+    menu_line.append(digits);
+}
+void line_switch(bool on) { menu_line.append(on ? "ON" : "OFF"); }
+void line_show(uint8_t row) { write_centred(row, menu_line); }
+
+void draw_menu() {
+    console_set_attribute(heading_attribute);
+    write_centred(1, title_line);
+    console_set_attribute(text_attribute);
+    write_centred(2, choice_line);
+
+    line_start(&window_now.length);
+    line_two_digits(active_window);
+    line_show(10);
+
+    menu_line.clear();
+    for (uint8_t bound = 0; bound < 4; ++bound) {
+        menu_line.append_bytes(area_labels[bound] + 1, area_labels[bound][0]);
+        line_two_digits(area_bounds[bound][active_window - 1]);
+    }
+    line_show(11);
+
+    write_centred(12, dictionary_line);
+
+    line_start(&key_echo_line.length);
+    line_switch(key_echo_on);
+    line_show(13);
+
+    line_start(&scan_line_line.length);
+    menu_line.append_number(scan_line);
+    line_show(14);
+
+    menu_line.clear();
+    menu_line.append(speed_label);
+    menu_line.append(", ");
+    menu_line.append(pitch_label);
+    menu_line.append(", ");
+    menu_line.append(tone_label);
+    menu_line.append('.');
+    line_show(15);
+
+    line_start(&chatter_line.length);
+    line_switch(chatter_on);
+    line_show(16);
+
+    write_centred(25, leave_line);
+}
+
+void announce_opening() {
+    const FarPtr saved = get_vector(int7e);
+    quiet_routine[0] = 0x31;
+    quiet_routine[1] = 0xC0;
+    quiet_routine[2] = 0xCF;
+    quiet_routine[3] = 0x90;
+    int7e_routine = data_address(quiet_routine);
+    set_vector(int7e, int7e_routine);
+    driver_say(in_main);
+    set_vector(int7e, saved);
+    int7e_routine = get_vector(int7e);
+}
+
+void leave_menu() {
+    restore_snapshot(menu_snapshot);
+    console_goto(saved_column, saved_row);
+    popup_entered = false;
+    menu_active = false;
+    set_cursor_shape(saved_start_line, saved_end_line);
+    driver_say(out_of_main); // a key may cut this one short
+    driver_last_voice(VoiceSettings.tone, VoiceSettings.fourth, VoiceSettings.pitch, VoiceSettings.speed);
+    // Chatter switched on in the menu starts now; switched off, it stays out.
+    if (chatter_on) set_vector(int10, entry_address(Entry::video));
+}
+
+} // namespace
+
+void popup_routine() {
+    if (review_requested) {
+        // The background routine serves the review on its next run.
+        popup_requested = false;
+        popup_entered = true;
+        return;
+    }
+    menu_active = true;
+    driver_set_voice(VoiceSettings.tone, VoiceSettings.fourth, VoiceSettings.pitch, VoiceSettings.speed);
+    announce_opening();
+    set_vector(int10, old_int10); // chatter must not hear the menu's own writing
+    read_cursor(saved_column, saved_row, saved_start_line, saved_end_line);
+    set_cursor_shape(2, 1);
+    take_snapshot(menu_snapshot);
+
+    for (;;) {
+        popup_entered = true;
+        console_set_attribute(text_attribute);
+        console_clear();
+        draw_menu();
+        switch (console_read_key()) {
+        case 0: {
+            const uint8_t scan_code = console_read_key();
+            select_window(scan_code);
+            break;
+        }
+        case '1': window_form(); break;
+        case '2': dictionary_menu(); break;
+        case '3': toggle_key_echo(); break;
+        case '4': scan_line_form(); break;
+        case '5': leave_menu(); return;
+        case 'C': case 'c': toggle_chatter(); break;
+        case 'P': case 'p': next_pitch(); break;
+        case 'S': case 's': next_speed(); break;
+        case 'T': case 't': toggle_tone(); break;
+        default: break; // Esc and the rest only redraw
+        }
+    }
+}

@@ -1,0 +1,132 @@
+// Interrupt entries. Each entry pushes its number and joins one common path,
+// which saves every register of the interrupted program (FS and GS too),
+// loads our data segment, moves to our stack unless already on it, and hands
+// platform_interrupt() the registers as a block. Its result says where the
+// interrupt goes on: 0 returns from the interrupt with the registers as the
+// body left them; any other segment:offset is entered with the registers and
+// flags restored, as if the interrupt had gone there directly.
+        .code16
+        .text
+
+// Entries are 8 bytes apart, in the order of the entry numbers of platform.cpp.
+        .globl  dos_entries
+        .p2align 3
+dos_entries:
+        .irp    number, 0, 1, 2, 3, 4, 5, 6, 7
+        .p2align 3
+        pushw   %ax
+        pushw   $\number
+        jmp     interrupt_common
+        .endr
+
+// Frame on the interrupted stack, from BP:
+//   0 EDI  4 ESI  8 EBP  12 ESP  16 EBX  20 EDX  24 ECX  28 EAX
+//  32 GS  34 FS  36 ES  38 DS  40 flags at entry  42 entry number, then
+//  where to go on (offset)  44 (segment)  46 IP  48 CS  50 FLAGS
+interrupt_common:
+        pushfw
+        pushw   %ds
+        pushw   %es
+        pushw   %fs
+        pushw   %gs
+        pushal
+        movw    %sp, %bp
+        movw    %cs:code_data_segment, %ax
+        movw    %ax, %ds
+        movw    %ax, %es
+        movw    %ss, %dx
+        movw    %dx, %fs
+        movl    %esp, %ebx
+        cmpw    %ax, %dx
+        je      1f
+        movw    %ax, %ss
+        movl    entry_esp, %esp
+1:      pushw   %dx
+        pushl   %ebx
+        pushw   %fs:50(%bp)
+        pushw   %fs:36(%bp)
+        pushw   %fs:38(%bp)
+        pushw   %fs:8(%bp)
+        pushw   %fs:0(%bp)
+        pushw   %fs:4(%bp)
+        pushw   %fs:20(%bp)
+        pushw   %fs:24(%bp)
+        pushw   %fs:16(%bp)
+        pushw   %fs:28(%bp)
+        movzwl  %fs:42(%bp), %edx
+        movl    %esp, %eax
+        cld
+        calll   platform_interrupt
+        cli
+        movw    24(%esp), %fs
+        popw    %fs:28(%bp)
+        popw    %fs:16(%bp)
+        popw    %fs:24(%bp)
+        popw    %fs:20(%bp)
+        popw    %fs:4(%bp)
+        popw    %fs:0(%bp)
+        popw    %fs:8(%bp)
+        popw    %fs:38(%bp)
+        popw    %fs:36(%bp)
+        // Only the status flags come from the body; IF, TF and DF stay the
+        // interrupted program's.
+        popw    %cx
+        andw    $0x08D5, %cx
+        movw    %fs:50(%bp), %dx
+        andw    $0xF72A, %dx
+        orw     %cx, %dx
+        movw    %dx, %fs:50(%bp)
+        testl   %eax, %eax
+        jnz     2f
+        movw    %cs, %ax
+        shll    $16, %eax
+        movw    $return_from_interrupt, %ax
+2:      movl    %eax, %fs:42(%bp)
+        popl    %ebx
+        popw    %dx
+        movw    %dx, %ss
+        movl    %ebx, %esp
+        popal
+        popw    %gs
+        popw    %fs
+        popw    %es
+        popw    %ds
+        popfw
+        lretw
+return_from_interrupt:
+        iret
+
+// INT 13h: counts disk calls in progress, so that nothing is started in the
+// middle of one.
+        .globl  dos_disk_entry, dos_old_int13
+dos_disk_entry:
+        pushw   %ds
+        movw    %cs:code_data_segment, %ds
+        incb    disk_busy
+        popw    %ds
+        pushfw
+        lcallw  *%cs:dos_old_int13
+        pushfw
+        pushw   %ds
+        movw    %cs:code_data_segment, %ds
+        decb    disk_busy
+        popw    %ds
+        popfw
+        lretw   $2
+dos_old_int13:
+        .long   0
+
+// Ctrl+Break and critical errors while the system runs on its own: ignored,
+// and a failing DOS call fails instead of asking the user.
+        .globl  dos_break_entry, dos_critical_entry
+dos_break_entry:
+        iret
+dos_critical_entry:
+        movb    $3, %al
+        iret
+
+        .bss
+        .globl  disk_busy
+disk_busy:      .skip 1
+
+        .section .note.GNU-stack,"",@progbits

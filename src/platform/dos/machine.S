@@ -1,0 +1,327 @@
+// Small machine routines of the DOS platform: far memory, ports, vectors, the
+// one way out to a foreign interrupt routine, the far call to the speech
+// driver, running a routine on another stack, and the memory routines the
+// compiler may call.
+//
+// Called from compiled code with calll (4-byte return address); arguments in
+// EAX, EDX, ECX, then on the stack; EBX, ESI, EDI, EBP, DS and ES preserved.
+// DS = ES = SS = the data segment in all compiled code.
+        .code16
+        .text
+
+// uint8_t far_read8(uint16_t segment, uint16_t offset)
+        .globl  _Z9far_read8tt
+_Z9far_read8tt:
+        movw    %ax, %fs
+        movzwl  %dx, %edx
+        movzbl  %fs:(%edx), %eax
+        retl
+
+// uint16_t far_read16(uint16_t segment, uint16_t offset)
+        .globl  _Z10far_read16tt
+_Z10far_read16tt:
+        movw    %ax, %fs
+        movzwl  %dx, %edx
+        movzwl  %fs:(%edx), %eax
+        retl
+
+// void far_write8(uint16_t segment, uint16_t offset, uint8_t value)
+        .globl  _Z10far_write8tth
+_Z10far_write8tth:
+        movw    %ax, %fs
+        movzwl  %dx, %edx
+        movb    %cl, %fs:(%edx)
+        retl
+
+// void far_write16(uint16_t segment, uint16_t offset, uint16_t value)
+        .globl  _Z11far_write16ttt
+_Z11far_write16ttt:
+        movw    %ax, %fs
+        movzwl  %dx, %edx
+        movw    %cx, %fs:(%edx)
+        retl
+
+// void far_copy_in(void* destination, uint16_t segment, uint16_t offset, uint16_t count)
+        .globl  _Z11far_copy_inPvttt
+_Z11far_copy_inPvttt:
+        pushl   %esi
+        pushl   %edi
+        pushw   %ds
+        movzwl  %ax, %edi
+        movzwl  %cx, %esi
+        movzwl  14(%esp), %ecx
+        movw    %dx, %ds
+        cld
+        rep movsb
+        popw    %ds
+        popl    %edi
+        popl    %esi
+        retl
+
+// void far_copy_out(uint16_t segment, uint16_t offset, const void* source, uint16_t count)
+        .globl  _Z12far_copy_outttPKvt
+_Z12far_copy_outttPKvt:
+        pushl   %esi
+        pushl   %edi
+        pushw   %es
+        movw    %ax, %es
+        movzwl  %dx, %edi
+        movzwl  %cx, %esi
+        movzwl  14(%esp), %ecx
+        cld
+        rep movsb
+        popw    %es
+        popl    %edi
+        popl    %esi
+        retl
+
+// uint8_t port_read(uint16_t port)
+        .globl  _Z9port_readt
+_Z9port_readt:
+        movw    %ax, %dx
+        inb     %dx, %al
+        movzbl  %al, %eax
+        retl
+
+// void dos_port_write(uint16_t port, uint8_t value)
+        .globl  dos_port_write
+dos_port_write:
+        xchgl   %eax, %edx
+        outb    %al, %dx
+        retl
+
+// void decrement_indivisibly(volatile uint8_t* count)
+        .globl  _Z21decrement_indivisiblyPVh
+_Z21decrement_indivisiblyPVh:
+        pushfw
+        cli
+        decb    (%eax)
+        popfw
+        retl
+
+// uint16_t dos_interrupts_off(): the flags before, interrupts held off.
+        .globl  dos_interrupts_off
+dos_interrupts_off:
+        pushfw
+        cli
+        popw    %ax
+        movzwl  %ax, %eax
+        retl
+
+// void dos_restore_flags(uint16_t flags)
+        .globl  dos_restore_flags
+dos_restore_flags:
+        pushw   %ax
+        popfw
+        retl
+
+        .globl  dos_enable_interrupts
+dos_enable_interrupts:
+        sti
+        retl
+
+// uint32_t dos_get_vector(uint8_t number): segment in the high word.
+        .globl  dos_get_vector
+dos_get_vector:
+        movzbl  %al, %eax
+        shll    $2, %eax
+        xorw    %dx, %dx
+        movw    %dx, %fs
+        pushfw
+        cli
+        movl    %fs:(%eax), %eax
+        popfw
+        retl
+
+// void dos_set_vector(uint8_t number, uint32_t routine)
+        .globl  dos_set_vector
+dos_set_vector:
+        movzbl  %al, %eax
+        shll    $2, %eax
+        xorw    %cx, %cx
+        movw    %cx, %fs
+        pushfw
+        cli
+        movl    %edx, %fs:(%eax)
+        popfw
+        retl
+
+// void dos_interrupt_call(uint32_t routine, Registers* registers)
+// Enters `routine` as an INT instruction would (flags pushed, interrupts off,
+// far call) with the registers of the block, and stores what it returns
+// (flags included) back into the block. While the routine runs, an interrupt
+// that arrives on a foreign stack is given stack space below this frame.
+        .globl  dos_interrupt_call
+dos_interrupt_call:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushw   %ds
+        pushw   %es
+        pushl   entry_esp
+        pushl   %edx
+        pushl   %eax
+        leal    -16(%esp), %ecx
+        movl    %ecx, entry_esp
+        movl    %edx, %esi
+        pushw   8(%esi)
+        movw    0(%esi), %ax
+        movw    2(%esi), %bx
+        movw    4(%esi), %cx
+        movw    6(%esi), %dx
+        movw    10(%esi), %di
+        movw    12(%esi), %bp
+        movw    16(%esi), %es
+        movw    14(%esi), %ds
+        popw    %si
+        pushfw
+        cli
+        lcallw  *%ss:2(%esp)
+        pushfw
+        pushw   %ds
+        pushw   %si
+        pushw   %ss
+        popw    %ds
+        movl    10(%esp), %esi
+        movw    %ax, 0(%esi)
+        movw    %bx, 2(%esi)
+        movw    %cx, 4(%esi)
+        movw    %dx, 6(%esi)
+        movw    %di, 10(%esi)
+        movw    %bp, 12(%esi)
+        movw    %es, 16(%esi)
+        popw    8(%esi)
+        popw    14(%esi)
+        popw    18(%esi)
+        addl    $8, %esp
+        popl    entry_esp
+        popw    %es
+        popw    %ds
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        cld
+        retl
+
+// void dos_driver_call(uint32_t entry, uint32_t command_and_count, const uint16_t* words)
+// Command in the low byte, number of words in the next. BP pushed, SP saved,
+// the words pushed in order, AL = command, far call, SP restored, BP popped:
+// a driver may return with or without removing its arguments.
+        .globl  dos_driver_call
+dos_driver_call:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushl   entry_esp
+        movl    %eax, driver_target
+        movl    %edx, %ebx
+        movl    %ecx, %esi
+        pushw   %bp
+        movl    %esp, driver_saved_sp
+        leal    -128(%esp), %ecx
+        movl    %ecx, entry_esp
+        movzbl  %bh, %ecx
+        jcxz    2f
+1:      pushw   (%esi)
+        addl    $2, %esi
+        loop    1b
+2:      movb    %bl, %al
+        lcallw  *driver_target
+        movl    %ss:driver_saved_sp, %esp
+        pushw   %ss
+        popw    %ds
+        pushw   %ss
+        popw    %es
+        popw    %bp
+        popl    entry_esp
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        cld
+        retl
+
+// void dos_run_on_stack(void (*routine)(uint32_t), uint32_t stack_top, uint32_t argument)
+// Runs routine(argument) with ESP = stack_top (0: on the current stack).
+        .globl  dos_run_on_stack
+dos_run_on_stack:
+        pushl   %ebx
+        movl    %esp, %ebx
+        testl   %edx, %edx
+        jz      1f
+        movl    %edx, %esp
+1:      pushl   %ebx
+        xchgl   %eax, %ecx
+        calll   *%ecx
+        popl    %esp
+        popl    %ebx
+        retl
+
+// void dos_exit(uint8_t code)
+        .globl  dos_exit
+dos_exit:
+        movb    $0x4C, %ah
+        int     $0x21
+
+// The memory routines the compiler may call for copies of records.
+        .globl  memcpy, memmove, memset, memcmp
+memcpy:
+memmove:
+        pushl   %esi
+        pushl   %edi
+        movl    %eax, %edi
+        movl    %edx, %esi
+        cld
+        cmpl    %esi, %edi
+        jbe     1f
+        leal    -1(%esi,%ecx), %esi
+        leal    -1(%edi,%ecx), %edi
+        std
+1:      rep movsb
+        cld
+        popl    %edi
+        popl    %esi
+        retl
+
+memset:
+        pushl   %edi
+        pushl   %eax
+        movl    %eax, %edi
+        movb    %dl, %al
+        cld
+        rep stosb
+        popl    %eax
+        popl    %edi
+        retl
+
+memcmp:
+        pushl   %esi
+        pushl   %edi
+        movl    %eax, %esi
+        movl    %edx, %edi
+        xorl    %eax, %eax
+        cld
+        repe cmpsb
+        je      1f
+        movzbl  -1(%esi), %eax
+        movzbl  -1(%edi), %edx
+        subl    %edx, %eax
+1:      popl    %edi
+        popl    %esi
+        retl
+
+        .data
+        .globl  entry_esp
+        .p2align 2
+// Where an interrupt that arrives on a foreign stack gets its stack.
+entry_esp:      .long interrupt_stack_top
+
+        .bss
+        .p2align 2
+driver_target:  .skip 4
+driver_saved_sp: .skip 4
+
+        .section .note.GNU-stack,"",@progbits

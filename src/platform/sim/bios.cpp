@@ -1,0 +1,142 @@
+// The BIOS and DOS as the system meets them: the vector table, the BIOS data
+// area, the timer, the Print Screen routine, the keyboard services (INT 16h),
+// the DOS idle interrupt, the speaker and time.
+#include "platform/sim/machine.h"
+
+namespace sim::detail {
+
+namespace {
+
+constexpr uint16_t buffer_start = 0x1E;
+constexpr uint16_t buffer_end = 0x3E;
+
+uint16_t next_slot(uint16_t at) {
+    at = static_cast<uint16_t>(at + 2);
+    return at >= buffer_end ? buffer_start : at;
+}
+
+bool buffer_empty() { return bda16(0x1A) == bda16(0x1C); }
+
+uint16_t take_word() {
+    const uint16_t head = bda16(0x1A);
+    const uint16_t word = bda16(head);
+    set_bda16(0x1A, next_slot(head));
+    return word;
+}
+
+void keyboard_services(Registers& r) {
+    switch (high_byte(r.ax)) {
+    case 0x00:
+    case 0x10: {
+        const bool plain = high_byte(r.ax) == 0x00;
+        while (buffer_empty()) wait_for_input();
+        r.ax = take_word();
+        // The plain service hands grey keys over as ordinary extended keys.
+        if (plain && low_byte(r.ax) == 0xE0 && high_byte(r.ax) != 0) r.ax &= 0xFF00;
+        break;
+    }
+    case 0x01:
+    case 0x11:
+        if (buffer_empty()) {
+            r.flags |= 0x40;
+        } else {
+            r.flags &= static_cast<uint16_t>(~0x40);
+            r.ax = bda16(bda16(0x1A));
+        }
+        break;
+    case 0x02: r.ax = static_cast<uint16_t>((r.ax & 0xFF00) | bda8(0x17)); break;
+    default: break;
+    }
+}
+
+void timer(Registers&) {
+    uint32_t count = bda16(0x6C) | static_cast<uint32_t>(bda16(0x6E)) << 16;
+    if (++count >= 0x1800B0) count = 0;   // midnight
+    set_bda16(0x6C, static_cast<uint16_t>(count));
+    set_bda16(0x6E, static_cast<uint16_t>(count >> 16));
+    Registers user{};
+    bios_call(0x1C, user);
+}
+
+} // namespace
+
+// Every BIOS and DOS routine has its own address in the BIOS segment, and an
+// iret there for routines that do nothing.
+FarPtr bios_address(uint8_t n) {
+    return FarPtr{static_cast<uint16_t>(0xE000 + n * 8u), bios_code};
+}
+
+void bios_install() {
+    for (int n = 0; n < 0x30; ++n) {
+        const FarPtr at = bios_address(static_cast<uint8_t>(n));
+        write8(linear(at.segment, at.offset), 0xCF);
+        set_vector(static_cast<uint8_t>(n), at);
+    }
+    place_plain_routine(bios_address(0x05), [](Registers&) { sim::add_event("print"); });
+    place_plain_routine(bios_address(0x08), timer);
+    place_plain_routine(bios_address(0x16), keyboard_services);
+
+    const Setup& s = sim::setup();
+    set_bda16(0x08, s.printer_port);
+    set_bda16(0x10, 0x0021);   // equipment: a colour adapter, no floppies counted
+    set_bda16(0x13, 640);
+    set_bda8(0x17, 0);
+    set_bda8(0x18, 0);
+    set_bda16(0x1A, buffer_start);
+    set_bda16(0x1C, buffer_start);
+    set_bda16(0x80, buffer_start);
+    set_bda16(0x82, buffer_end);
+}
+
+void advance_time(uint32_t milliseconds) { shared->milliseconds += milliseconds; }
+
+} // namespace sim::detail
+
+using namespace sim::detail;
+
+// ---- platform.h --------------------------------------------------------------------
+
+void speaker_tone(uint16_t frequency, uint16_t milliseconds) {
+    sim::add_event("tone " + std::to_string(frequency) + " " + std::to_string(milliseconds));
+    advance_time(milliseconds);
+}
+
+// Only one routine runs at a time on the simulated CPU.
+void decrement_indivisibly(volatile uint8_t* count) { *count = static_cast<uint8_t>(*count - 1); }
+
+// ---- sim.h ---------------------------------------------------------------------------
+namespace sim {
+
+int keys_waiting() {
+    int n = 0;
+    for (uint16_t at = bda16(0x1A); at != bda16(0x1C) && n < 16; at = next_slot(at)) ++n;
+    return n;
+}
+
+void tick(int count) {
+    submit([count] {
+        for (int i = 0; i < count; ++i) {
+            Registers r{};
+            bios_call(0x08, r);
+            advance_time(55);
+        }
+    });
+}
+
+void idle(int count) {
+    submit([count] {
+        for (int i = 0; i < count; ++i) {
+            Registers r{};
+            bios_call(0x28, r);
+        }
+    });
+}
+
+void set_dos_busy(bool busy) {
+    if (!shared) power_on();
+    shared->dos_busy = busy;
+}
+
+uint32_t ticks() { return bda16(0x6C) | static_cast<uint32_t>(bda16(0x6E)) << 16; }
+
+} // namespace sim

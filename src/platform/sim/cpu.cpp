@@ -1,0 +1,251 @@
+// The simulated CPU: a thread that runs all system code while the caller
+// waits, the table of host routines behind far addresses, and the interrupt
+// dispatch through the vector table.
+//
+// Caller and CPU pass a baton: the caller queues an action and waits; the CPU
+// runs actions until it needs input that has not come (a key, a tick) and
+// hands the baton back. An action that arrives while the CPU waits inside a
+// routine runs right there, as an interrupt would.
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <setjmp.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
+
+#include "chatter/chatter.h"
+#include "core/core.h"
+#include "platform/sim/machine.h"
+
+namespace sim::detail {
+
+namespace {
+
+// One per machine. A machine that is powered off leaves its CPU thread
+// parked for good on its own baton, so nothing of it runs again.
+struct Cpu {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool cpu_turn = false;
+    std::deque<std::function<void()>> queue;
+};
+
+Cpu* current = nullptr;
+thread_local Cpu* mine = nullptr;
+bool second_copy = false;
+
+std::map<uint32_t, Routine> routines;
+
+Setup machine_setup;
+
+// The long jump target of the program now running on the CPU.
+jmp_buf* program_exit = nullptr;
+
+void cpu_main(Cpu* cpu) {
+    mine = cpu;
+    for (;;) wait_for_input();
+}
+
+std::string hex4(uint16_t v) {
+    char text[8];
+    snprintf(text, sizeof text, "%04X", v);
+    return text;
+}
+
+std::string where(FarPtr p) { return hex4(p.segment) + ":" + hex4(p.offset); }
+
+} // namespace
+
+bool on_cpu() { return mine != nullptr; }
+bool in_second_copy() { return second_copy; }
+
+void submit(const std::function<void()>& action) {
+    if (on_cpu()) {   // a routine on the CPU drives the machine itself
+        action();
+        return;
+    }
+    if (!current) sim::power_on();
+    Cpu* cpu = current;
+    std::unique_lock<std::mutex> lock(cpu->mutex);
+    cpu->queue.push_back(action);
+    cpu->cpu_turn = true;
+    cpu->changed.notify_all();
+    cpu->changed.wait(lock, [cpu] { return !cpu->cpu_turn; });
+}
+
+void wait_for_input() {
+    Cpu* cpu = mine;
+    std::function<void()> action;
+    {
+        std::unique_lock<std::mutex> lock(cpu->mutex);
+        if (cpu->queue.empty()) {
+            if (second_copy) {
+                // Nobody drives a second copy: it would wait for ever.
+                sim::add_event("crash \"a second copy waits for input\"");
+                fflush(nullptr);
+                _exit(255);
+            }
+            cpu->cpu_turn = false;
+            cpu->changed.notify_all();
+            cpu->changed.wait(lock, [cpu] { return cpu->cpu_turn && !cpu->queue.empty(); });
+        }
+        action = std::move(cpu->queue.front());
+        cpu->queue.pop_front();
+    }
+    action();
+}
+
+bool run_as_program(const std::function<void()>& routine) {
+    jmp_buf here;
+    jmp_buf* outer = program_exit;
+    program_exit = &here;
+    bool returned = false;
+    if (setjmp(here) == 0) {
+        routine();
+        returned = true;
+    }
+    program_exit = outer;
+    return returned;
+}
+
+void end_program_resident() {
+    if (!program_exit) {
+        sim::add_event("crash \"went resident outside a program\"");
+        fflush(nullptr);
+        _exit(254);
+    }
+    longjmp(*program_exit, 1);
+}
+
+void mark_second_copy() { second_copy = true; }
+
+void place_routine(FarPtr address, Routine routine) {
+    routines[linear(address.segment, address.offset)] = std::move(routine);
+}
+
+void place_plain_routine(FarPtr address, std::function<void(Registers&)> routine) {
+    place_routine(address, [routine](Registers& r) {
+        routine(r);
+        return FarPtr{0, 0};
+    });
+}
+
+bool has_routine(FarPtr address) {
+    return routines.count(linear(address.segment, address.offset)) != 0;
+}
+
+void far_call(FarPtr address, Registers& registers) {
+    auto it = routines.find(linear(address.segment, address.offset));
+    if (it == routines.end()) {
+        sim::add_event("crash \"far call to " + where(address) + " finds no code\"");
+        return;
+    }
+    it->second(registers);
+}
+
+} // namespace sim::detail
+
+using namespace sim::detail;
+
+// ---- platform.h --------------------------------------------------------------------
+
+void call_interrupt_routine(FarPtr routine, Registers& registers) {
+    FarPtr at = routine;
+    for (int jumps = 0; jumps < 100; ++jumps) {
+        auto it = routines.find(linear(at.segment, at.offset));
+        if (it != routines.end()) {
+            // Copy: a routine may replace itself in the table while it runs.
+            Routine body = it->second;
+            const FarPtr next = body(registers);
+            if (is_null(next)) return;
+            at = next;
+            continue;
+        }
+        // xor ax,ax; iret: the quiet routine some programs keep in their data.
+        if (far_read8(at.segment, at.offset) == 0x31 &&
+            far_read8(at.segment, static_cast<uint16_t>(at.offset + 1)) == 0xC0 &&
+            far_read8(at.segment, static_cast<uint16_t>(at.offset + 2)) == 0xCF) {
+            registers.ax = 0;
+            return;
+        }
+        if (far_read8(at.segment, at.offset) == 0xCF) return;   // a bare iret
+        if (marked_key_routine(at, registers)) return;
+        sim::add_event("crash \"interrupt routine at " + where(at) + " is no known code\"");
+        return;
+    }
+    sim::add_event("crash \"interrupt routines jump in a circle\"");
+}
+
+void bios_call(uint8_t interrupt_number, Registers& registers) {
+    call_interrupt_routine(get_vector(interrupt_number), registers);
+}
+
+FarPtr entry_address(Entry entry) {
+    const FarPtr at{static_cast<uint16_t>(entry_offset + 16 * static_cast<uint8_t>(entry)),
+                    program_segment()};
+    if (!has_routine(at)) {
+        InterruptBody body = entry == Entry::keyboard       ? keyboard_handler
+                             : entry == Entry::print_screen ? print_screen_handler
+                                                            : int10_hook;
+        place_routine(at, body);
+    }
+    return at;
+}
+
+// ---- sim.h ---------------------------------------------------------------------------
+namespace sim {
+
+void power_on(const Setup& s) {
+    // A CPU still inside a routine of the old machine stays parked on its
+    // own baton for good.
+    current = new Cpu;
+    mine = nullptr;
+    second_copy = false;
+    if (!shared) {
+        void* pages = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
+                           MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED) {
+            perror("simulated PC memory");
+            _exit(1);
+        }
+        shared = static_cast<Shared*>(pages);
+    }
+    memset(shared->memory, 0, sizeof shared->memory);
+    memset(shared->kit, 0, sizeof shared->kit);
+    shared->next_kit_number = 1;
+    shared->dos_busy = false;
+    shared->milliseconds = 0;
+    shared->log_used = 0;
+    machine_setup = s;
+    routines.clear();
+    forget_data_window();
+    program_reset();
+    bios_install();
+    keyboard_install();
+    video_install();
+    driver_install();
+    console_reset();
+    files_reset();
+    kit_reset();
+    std::thread(cpu_main, current).detach();
+}
+
+const Setup& setup() { return machine_setup; }
+
+void run(const std::function<void()>& routine) {
+    // The routine may still be waiting for keys when this returns: the
+    // action keeps its own copy.
+    submit([routine] {
+        if (!run_as_program(routine)) add_event("resident");
+    });
+}
+
+void install_routine_at(FarPtr address, const std::function<void(Registers&)>& routine) {
+    place_plain_routine(address, routine);
+}
+
+} // namespace sim

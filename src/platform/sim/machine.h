@@ -1,0 +1,110 @@
+// The inside of the simulated PC, shared by its device files. Nothing outside
+// src/platform/sim includes this.
+#pragma once
+#include <functional>
+#include <stdint.h>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/sim/sim.h"
+
+namespace sim::detail {
+
+// ---- fixed places in the simulated memory -------------------------------------
+constexpr uint16_t bios_data = 0x0040;
+constexpr uint16_t bios_code = 0xF000;
+constexpr uint16_t driver_segment = 0x0800;
+constexpr uint16_t driver_offset = 0x0010;
+constexpr uint16_t driver_key_offset = 0x0100;
+constexpr uint16_t foreground_segment = 0x5000;   // a foreground program's data
+constexpr uint16_t first_program_segment = 0x1000;
+constexpr uint16_t second_program_segment = 0x2000;
+constexpr uint16_t program_paragraphs = 0x0A00;
+// Inside the program's segment: its code (entries, kit handlers), the window
+// through which its host data is seen, and its stack.
+constexpr uint16_t entry_offset = 0x0100;
+constexpr uint16_t kit_offset = 0x0200;
+constexpr uint16_t window_start = 0x2000;
+constexpr uint16_t window_end = 0x8000;
+constexpr uint16_t stack_top = 0x9000;
+
+constexpr uint32_t memory_size = 0x100000;
+
+// ---- memory ---------------------------------------------------------------------
+uint32_t linear(uint16_t segment, uint16_t offset);
+uint8_t read8(uint32_t address);
+void write8(uint32_t address, uint8_t value);
+uint16_t read16(uint32_t address);
+void write16(uint32_t address, uint16_t value);
+inline uint8_t bda8(uint16_t offset) { return read8(linear(bios_data, offset)); }
+inline uint16_t bda16(uint16_t offset) { return read16(linear(bios_data, offset)); }
+inline void set_bda8(uint16_t offset, uint8_t v) { write8(linear(bios_data, offset), v); }
+inline void set_bda16(uint16_t offset, uint16_t v) { write16(linear(bios_data, offset), v); }
+void forget_data_window();
+
+// Memory every copy of the program sees, kept in pages shared with forked copies.
+struct KitEntry {
+    bool used;
+    bool release_pending;
+    uint8_t identifier[8];
+    int16_t number;
+    uint16_t paragraphs;
+};
+constexpr int kit_entries = 4;
+struct Shared {
+    uint8_t memory[memory_size];
+    KitEntry kit[kit_entries];
+    int16_t next_kit_number;
+    bool dos_busy;
+    uint32_t milliseconds;
+    uint32_t log_used;
+    char log[8u << 20];
+};
+extern Shared* shared;
+
+// ---- host routines at far addresses -----------------------------------------------
+// A routine returns where the interrupt continues (null: return from it).
+using Routine = std::function<FarPtr(Registers&)>;
+void place_routine(FarPtr address, Routine routine);
+void place_plain_routine(FarPtr address, std::function<void(Registers&)> routine);
+bool has_routine(FarPtr address);
+// Calls what lies at a far address, as a far call (the speech driver).
+void far_call(FarPtr address, Registers& registers);
+
+// ---- the CPU --------------------------------------------------------------------------
+bool on_cpu();
+// Runs an action on the CPU and returns once it waits for input again.
+void submit(const std::function<void()>& action);
+// On the CPU: runs the next input action, handing the baton back to the
+// caller first when there is none yet.
+void wait_for_input();
+// Runs a routine as the program's code: DoTsrInit ends it by a long jump.
+// Returns false when it ended that way.
+bool run_as_program(const std::function<void()>& routine);
+[[noreturn]] void end_program_resident();
+bool in_second_copy();
+
+// ---- devices ----------------------------------------------------------------------------
+void bios_install();   // vectors and BIOS data area of a fresh machine
+FarPtr bios_address(uint8_t n);
+void video_install();
+void video_set_mode(uint8_t mode);
+uint16_t video_segment();
+uint16_t page_size();
+void set_page_size();
+void video_interrupt(Registers& r);
+void keyboard_install();
+void hardware_key(uint8_t code);   // one keyboard interrupt
+void driver_install();
+bool marked_key_routine(FarPtr at, Registers& registers);
+void console_reset();
+void files_reset();
+void kit_reset();
+void kit_idle_moment();
+void kit_after_keys();
+bool kit_resident_here();
+uint16_t kit_paragraphs();
+void program_reset();
+void advance_time(uint32_t milliseconds);
+
+} // namespace sim::detail

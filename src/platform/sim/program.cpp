@@ -1,0 +1,101 @@
+// Program starts from the DOS prompt. The first copy runs in this process; a
+// copy started while another is resident runs in a forked process, since in
+// DOS it would have memory (and globals) of its own. The memory image, the
+// kit's registry and the event log are shared with it.
+#include <memory>
+#include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/core.h"
+#include "platform/sim/machine.h"
+
+namespace sim::detail {
+
+void mark_second_copy();
+
+namespace {
+
+uint16_t psp = first_program_segment;
+
+// The command tail as DOS keeps it at PSP:80h: length, text, carriage return.
+void put_tail(const std::string& arguments) {
+    const uint8_t length = static_cast<uint8_t>(arguments.size() > 126 ? 126 : arguments.size());
+    far_write8(psp, 0x80, length);
+    for (uint8_t i = 0; i < length; ++i)
+        far_write8(psp, static_cast<uint16_t>(0x81 + i), static_cast<uint8_t>(arguments[i]));
+    far_write8(psp, static_cast<uint16_t>(0x81 + length), 0x0D);
+}
+
+int run_copy(const std::string& arguments) {
+    put_tail(arguments);
+    console_reset();   // each copy's console starts afresh
+    int code = 0;
+    if (!run_as_program([&code] { code = quorvant_main(); })) {
+        sim::add_event("resident");
+        return sim::stayed_resident;
+    }
+    sim::add_event("exit " + std::to_string(code));
+    return code;
+}
+
+// Exit statuses a second copy reports besides its own exit code.
+constexpr int status_resident = 250;
+
+int run_second_copy(const std::string& arguments) {
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        sim::add_event("crash \"no process for a second copy\"");
+        return -1;
+    }
+    if (child == 0) {
+        mark_second_copy();
+        psp = second_program_segment;
+        const int code = run_copy(arguments);
+        fflush(nullptr);
+        _exit(code == sim::stayed_resident ? status_resident : (code & 0xFF));
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+    }
+    if (WIFEXITED(status)) {
+        const int code = WEXITSTATUS(status);
+        return code == status_resident ? sim::stayed_resident : code;
+    }
+    sim::add_event("crash \"second copy ended by signal " +
+                   std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0) + "\"");
+    return -1;
+}
+
+} // namespace
+
+void program_reset() { psp = first_program_segment; }
+
+} // namespace sim::detail
+
+using namespace sim::detail;
+
+uint16_t program_segment() { return psp; }
+uint16_t program_top_segment() { return static_cast<uint16_t>(psp + program_paragraphs); }
+
+void command_tail(uint8_t* counted_text, uint8_t capacity) {
+    uint8_t length = far_read8(psp, 0x80);
+    if (length > 126) length = 126;
+    if (length > capacity) length = capacity;
+    counted_text[0] = length;
+    for (uint8_t i = 0; i < length; ++i) counted_text[1 + i] = far_read8(psp, static_cast<uint16_t>(0x81 + i));
+}
+
+namespace sim {
+
+int start(const std::string& arguments) {
+    // The program may still wait for keys when this returns: the action owns its data.
+    auto code = std::make_shared<int>(0);
+    submit([code, arguments] {
+        *code = kit_resident_here() ? run_second_copy(arguments) : run_copy(arguments);
+    });
+    return *code;
+}
+
+} // namespace sim

@@ -1,0 +1,99 @@
+// The ten read windows, the system cursor and the line table cut from the
+// review snapshot.
+#include "platform/platform.h"
+#include "screen/screen.h"
+#include "speech/speech.h"
+
+constinit uint8_t window_start_rows[window_count] = {};
+constinit uint8_t window_end_rows[window_count] = {};
+constinit uint8_t window_start_columns[window_count] = {};
+constinit uint8_t window_end_columns[window_count] = {};
+constinit uint8_t active_window = 1;
+constinit uint8_t system_cursor_column = 1;
+constinit uint8_t system_cursor_row = 1;
+constinit CountedString<80> LineTable[line_table_rows] = {};
+
+namespace {
+
+constinit CountedString<80> no_line = {};
+constexpr auto active_window_now = counted("Active Window Now=");
+
+bool stored(uint16_t row) { return row >= 1 && row <= line_table_rows; }
+
+} // namespace
+
+void reset_read_windows() {
+    const uint8_t rows = screen_rows();
+    const uint8_t columns = low_byte(screen_columns());
+    for (uint8_t n = 0; n < window_count; ++n) {
+        window_start_rows[n] = 1;
+        window_end_rows[n] = rows;
+        window_start_columns[n] = 1;
+        window_end_columns[n] = columns;
+    }
+    active_window = 1;
+}
+
+const CountedString<80>& line_table_entry(uint8_t row) {
+    return stored(row) ? LineTable[row - 1] : no_line;
+}
+
+void select_window(const uint8_t& key) {
+    if (key < 0x3B || key > 0x44) return;
+    active_window = static_cast<uint8_t>(key - 58);
+    SpeechLine.assign(active_window_now);
+    SpeechLine.append_number(active_window);
+    speak();
+}
+
+void rebuild_window_lines(uint8_t& review_row, uint8_t& review_column) {
+    const uint16_t columns = screen_columns();
+    uint8_t& start_column = active_start_column();
+    uint8_t& end_column = active_end_column();
+    // Halved, not clipped: this is how a window made for 80 columns maps onto
+    // a 40-column screen.
+    if (start_column > columns) start_column = static_cast<uint8_t>(start_column / 2);
+    if (end_column > columns) end_column = static_cast<uint8_t>(end_column / 2);
+    const uint8_t rows = screen_rows();
+    uint8_t& start_row = active_start_row();
+    uint8_t& end_row = active_end_row();
+    if (start_row > rows) start_row = rows;
+    if (end_row > rows) end_row = rows;
+
+    // Rows past the end of the table are not kept; they read as empty.
+    for (uint16_t row = start_row; row <= end_row; ++row) {
+        if (!stored(row)) continue;
+        CountedString<80>& line = LineTable[row - 1];
+        line.clear();
+        for (uint16_t column = start_column; column <= end_column; ++column)
+            line.append(char_at(static_cast<uint8_t>(row), static_cast<uint8_t>(column)));
+    }
+
+    review_row = system_cursor_row;
+    review_column = system_cursor_column;
+    if (review_row > end_row || review_row < start_row) review_row = start_row;
+    if (review_column > end_column || review_column < start_column) review_column = start_column;
+    console_goto(review_column, review_row);
+    system_cursor_column = review_column;
+    system_cursor_row = review_row;
+}
+
+void speak_line(const uint8_t& row) {
+    SpeechLine.assign(line_table_entry(row));
+    speak();
+}
+
+namespace {
+
+// The system cursor's row from one column to another, straight from the
+// snapshot; the system cursor's own cell belongs to both part lines.
+void mark_text(uint8_t first, uint8_t last) {
+    SpeechLine.clear();
+    for (uint16_t column = first; column <= last; ++column)
+        SpeechLine.append(char_at(system_cursor_row, static_cast<uint8_t>(column)));
+}
+
+} // namespace
+
+void text_after_mark() { mark_text(system_cursor_column, active_end_column()); }
+void text_before_mark() { mark_text(active_start_column(), system_cursor_column); }

@@ -1,0 +1,99 @@
+// The link to the speech driver: finding it, handing it the printer port, and
+// the three commands it understands (1 init, 2 voice, 7 say).
+#include "platform/platform.h"
+#include "speech/speech.h"
+
+namespace {
+
+// The vectors a driver may sit behind, in the order they are tried.
+constexpr uint8_t candidate_vectors[] = {
+    0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0xF1,
+    0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF9, 0xFC, 0xFD,
+};
+constexpr uint8_t driver_signature[4] = {0x3C, 0x0B, 0x3C, 0xFB};
+
+constexpr uint8_t command_init = 1;
+constexpr uint8_t command_voice = 2;
+constexpr uint8_t command_say = 7;
+
+// The offset word of vector 66h is where the driver looks for its port.
+constexpr uint16_t port_word_offset = 0x0198;
+constexpr uint16_t bios_data_segment = 0x0040;
+constexpr uint16_t first_printer_port = 0x0008;
+
+constinit bool found = false;
+constinit FarPtr driver_entry = {0, 0};
+
+// Command 2's arguments in push order: the mode word, then the sent voice
+// (tone, fourth, pitch, speed). Until a voice reaches a driver the sent voice
+// holds the start-up VoiceSettings, so copying it back changes nothing; every
+// initialisation starts again from there.
+enum : uint8_t { word_mode, word_tone, word_fourth, word_pitch, word_speed, voice_words };
+constexpr uint16_t nothing_sent[voice_words] = {0, 1, 5, 5, 5};
+constinit uint16_t sent_voice[voice_words] = {0, 1, 5, 5, 5};
+
+void detect_driver() {
+    found = false;
+    for (uint8_t v : candidate_vectors) {
+        const uint16_t slot = static_cast<uint16_t>(v * 4u);
+        const uint16_t offset = far_read16(0, slot);
+        const uint16_t segment = far_read16(0, static_cast<uint16_t>(slot + 2));
+        uint8_t i = 0;
+        while (i < sizeof driver_signature &&
+               far_read8(segment, static_cast<uint16_t>(offset + i)) == driver_signature[i])
+            ++i;
+        if (i == sizeof driver_signature) {
+            driver_entry = FarPtr{static_cast<uint16_t>(offset + 4), segment};
+            found = true;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void speech_link_init() {
+    for (uint8_t i = 0; i < voice_words; ++i) sent_voice[i] = nothing_sent[i];
+    detect_driver();
+    if (!found) return;
+    far_write16(0, port_word_offset, far_read16(bios_data_segment, first_printer_port));
+    driver_far_call(driver_entry, command_init, nullptr, 0);
+    sent_voice[word_mode] = 0;
+    driver_set_voice(0, 5, 5, 5);
+}
+
+bool driver_present() { return found; }
+
+void driver_set_voice(uint16_t tone, uint16_t fourth, uint16_t pitch, uint16_t speed) {
+    if (!found) return;
+    sent_voice[word_tone] = tone;
+    sent_voice[word_fourth] = fourth;
+    sent_voice[word_pitch] = pitch;
+    sent_voice[word_speed] = speed;
+    driver_far_call(driver_entry, command_voice, sent_voice, voice_words);
+}
+
+void driver_say_counted(const uint8_t* counted_text) {
+    if (!found) return;
+    // The driver reads the caller's own buffer; no copy is made.
+    const FarPtr text = data_address(counted_text);
+    const uint16_t words[2] = {text.segment, text.offset};
+    driver_far_call(driver_entry, command_say, words, 2);
+}
+
+void driver_last_voice(uint16_t& tone, uint16_t& fourth, uint16_t& pitch, uint16_t& speed) {
+    tone = sent_voice[word_tone];
+    fourth = sent_voice[word_fourth];
+    pitch = sent_voice[word_pitch];
+    speed = sent_voice[word_speed];
+}
+
+void send_voice_settings() {
+    driver_set_voice(VoiceSettings.tone, VoiceSettings.fourth, VoiceSettings.pitch,
+                     VoiceSettings.speed);
+}
+
+void take_back_voice() {
+    driver_last_voice(VoiceSettings.tone, VoiceSettings.fourth, VoiceSettings.pitch,
+                      VoiceSettings.speed);
+}

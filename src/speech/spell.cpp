@@ -1,0 +1,93 @@
+// Character names and spelling: one utterance per character, stopped by Esc.
+#include "platform/platform.h"
+#include "speech/caller_line.h"
+#include "speech/speech.h"
+
+namespace {
+
+// Only the named codes are stored: each entry is the code, its name, a NUL;
+// the table ends with a code of 0. Capitals, the "non askee" codes and the
+// codes that speak as themselves are worked out in character_name.
+constexpr char named_characters[] =
+    " "    "space\0"
+    "."    "period\0"
+    ","    "comma\0"
+    "/"    "slash\0"
+    "?"    "question mark\0"
+    "\\"   "backslash\0"
+    ":"    "coalon\0"
+    ";"    "semi coalon\0"
+    "<"    "less than\0"
+    ">"    "greater than\0"
+    "'"    "apostrophee\0"
+    "-"    "minus\0"
+    "_"    "underline\0"
+    "`"    "backquote\0"
+    "~"    "tilday\0"
+    "{"    "left brace\0"
+    "}"    "right brace\0"
+    "["    "left bracket\0"
+    "]"    "right bracket\0"
+    "!"    "exclamaation\0"
+    "$"    "dollar\0"
+    "|"    "bar\0"
+    "\xAB" "one half\0"
+    "\xAC" "one quarter\0"
+    "\xE3" "pie\0"
+    "\xF1" "plus or equal\0"
+    "\xF2" "greater than or equal\0"
+    "\xF3" "less than or equal\0"
+    "\xF6" "divided by\0"
+    "\xF7" "approximately equal to\0"
+    "\xF8" "degree\0"
+    "\xFB" "square root\0"
+    "\xFD" "squared\0";
+
+constexpr uint8_t esc = 27;
+
+// The empty utterance that ends every spelling, then the caller's SpeechLine back.
+void finish_spelling() {
+    SpeechLine.clear();
+    speak();
+    SpeechLine.assign(caller_line);
+}
+
+} // namespace
+
+void character_name(uint8_t code, CountedString<255>& name) {
+    name.clear();
+    const char* p = named_characters;
+    while (*p != 0) {
+        const uint8_t named = static_cast<uint8_t>(*p++);
+        if (named == code) {
+            name.append(p);
+            return;
+        }
+        while (*p++ != 0) {
+        }
+    }
+    if (code >= 'A' && code <= 'Z') {
+        name.append("capital ");
+        name.append(code);
+    } else if (code >= 127 || (code >= 1 && code <= 31 && code != 13)) {
+        name.append("non askee");
+    } else {
+        name.append(code);
+    }
+}
+
+void spell_counted(const uint8_t* counted_text, bool& aborted) {
+    aborted = false;
+    caller_line.assign(SpeechLine);
+    const uint8_t length = counted_text[0];
+    for (uint16_t i = 1; i <= length; ++i) {
+        character_name(counted_text[i], SpeechLine);
+        speak();
+        if (console_key_waiting() && console_read_key() == esc) {
+            finish_spelling();
+            aborted = true;
+            return;
+        }
+    }
+    finish_spelling();
+}

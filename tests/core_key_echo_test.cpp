@@ -1,0 +1,177 @@
+// Key echo: the keyboard handler's click and key ring, and the names the
+// background routine speaks, one key per run.
+#include <functional>
+
+#include "core_fixture.h"
+
+namespace {
+
+using namespace core_test;
+
+const std::string click = "tone 880 1";
+
+class KeyEcho : public Resident {
+protected:
+    void SetUp() override {
+        Resident::SetUp();
+        key_echo_on = true;
+    }
+};
+
+TEST_F(KeyEcho, SpeaksKeyNamesAndAHeldModifierOnce) {
+    struct Case {
+        const char* name;
+        std::function<void()> keys;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"Ctrl held until it repeats, then A",
+         [] {
+             sim::hold("Ctrl", 6);
+             sim::release("Ctrl");
+             sim::press("a");
+         },
+         {"controal", "ay"}},
+        {"Ctrl, A, Ctrl",
+         [] {
+             sim::press("Ctrl");
+             sim::press("a");
+             sim::press("Ctrl");
+         },
+         {"controal", "ay", "controal"}},
+        {"Alt held, then Alt again after a letter",
+         [] {
+             sim::hold("Alt", 3);
+             sim::release("Alt");
+             sim::press("q");
+             sim::hold("Alt", 2);
+             sim::release("Alt");
+         },
+         {"alt", "Q", "alt"}},
+        {"Q twice", [] { sim::type("qq"); }, {"Q", "Q"}},
+        {"a letter held repeats", [] { sim::hold("z", 3); sim::release("z"); }, {"Z", "Z", "Z"}},
+        {"grey Up arrow", [] { sim::scan_codes({0xE0, 0x48, 0xE0, 0xC8}); }, {"up arrow"}},
+        {"scan code 00h", [] { sim::scan_codes({0x00}); }, {}},
+        {"codes above the table", [] { sim::scan_codes({0x59, 0x5B, 0x7F}); }, {}},
+        {"odd names",
+         [] {
+             for (const char* key : {"0", "[", "]", ";", "'", "Esc", "F10", "F11", "F12", "RShift"})
+                 sim::press(key);
+         },
+         {"zeero", "left brace", "right brace", "semea coalan", "apostrophee", "escape", "F ten",
+          "F eleven", "F 12", "right shift"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        key_echo_on = true;
+        c.keys();
+        background_run(20);
+        EXPECT_EQ(spoken(), c.said);
+    }
+}
+
+TEST_F(KeyEcho, SpeaksOneKeyPerRun) {
+    sim::type("qwe");
+    background_run();
+    EXPECT_EQ(spoken(), (std::vector<std::string>{"Q"}));
+    background_run();
+    EXPECT_EQ(spoken(), (std::vector<std::string>{"Q", "W"}));
+    // Keys queued before key echo is switched off are still spoken.
+    key_echo_on = false;
+    sim::press("r");
+    background_run(3);
+    EXPECT_EQ(spoken(), (std::vector<std::string>{"Q", "W", "E"}));
+}
+
+TEST_F(KeyEcho, EveryInterruptClicksBeforeTheBiosSeesTheKey) {
+    struct Case {
+        bool echo;
+        std::vector<uint8_t> codes;
+    };
+    const Case cases[] = {
+        {true, {0x1E, 0x9E}},
+        {false, {0x1E, 0x9E}},
+        {true, {0xE0, 0x48, 0xE0, 0xC8}},
+        {false, {0x00, 0xE1, 0x1D, 0x45}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "echo " << c.echo << ", " << c.codes.size() << " codes");
+        start();
+        key_echo_on = c.echo;
+        sim::scan_codes(c.codes);
+        EXPECT_EQ(count_events(click), static_cast<int>(c.codes.size()));
+        background_run(8);
+        if (!c.echo) {
+            EXPECT_TRUE(spoken().empty());
+        }
+    }
+    start();
+    key_echo_on = false;
+    sim::press("a");
+    EXPECT_EQ(sim::keys_waiting(), 1) << "the key still reaches the BIOS";
+}
+
+TEST_F(KeyEcho, HotKeyIsQueuedAndStillOpensTheMenu) {
+    sim::press("Ctrl+Alt+1");
+    background_run(4);
+    EXPECT_TRUE(was_said("In quorvant main."));
+    const std::vector<std::string> said = spoken();
+    const std::vector<std::string> names = {"controal", "alt", "one"};
+    auto from = said.begin();
+    for (const std::string& name : names) {
+        from = std::find(from, said.end(), name);
+        ASSERT_NE(from, said.end()) << name << " in order";
+        ++from;
+    }
+    sim::press("5");
+    background_run(4);
+    EXPECT_TRUE(was_said("Out of quorvant main."));
+}
+
+// The ring holds 100 keys; a burst beyond that drops the newest keys and
+// keeps every one already waiting, and the ring goes on working after it.
+TEST_F(KeyEcho, BurstBeyondTheRingDropsOnlyTheExcess) {
+    const uint8_t letters[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19};
+    const char* names[] = {"Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P"};
+    std::vector<uint8_t> burst;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 150; ++i) {
+        burst.push_back(letters[i % 10]);
+        burst.push_back(static_cast<uint8_t>(letters[i % 10] | 0x80));
+        if (i < key_ring_size) expected.push_back(names[i % 10]);
+    }
+    sim::scan_codes(burst);
+    EXPECT_EQ(count_events(click), 300);
+    background_run(130);
+    EXPECT_EQ(spoken(), expected);
+
+    // Wrapping past the end of the ring, twice over.
+    for (int round = 0; round < 3; ++round) {
+        sim::clear_events();
+        std::vector<uint8_t> keys;
+        std::vector<std::string> again;
+        for (int i = 0; i < 70; ++i) {
+            keys.push_back(letters[(i + round) % 10]);
+            again.push_back(names[(i + round) % 10]);
+        }
+        sim::scan_codes(keys);
+        background_run(75);
+        EXPECT_EQ(spoken(), again) << "round " << round;
+    }
+}
+
+TEST(KeyEchoWithoutKeyRoutine, QueuesNothingButStillClicks) {
+    sim::Setup setup;
+    setup.driver_key_routine = false;
+    sim::power_on(setup);
+    ASSERT_EQ(sim::start(""), sim::stayed_resident);
+    sim::clear_events();
+    key_echo_on = true;
+    sim::type("abc");
+    EXPECT_EQ(count_events(click), 6);
+    background_run(6);
+    EXPECT_TRUE(spoken().empty());
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+// The road of a Print Screen: the handler's request, the background run that
+// asks the kit for a pop-up, the pop-up's acknowledgement, and the run that
+// enters review mode; and the same request refused in a graphics mode.
+#include "core_fixture.h"
+
+namespace {
+
+using namespace core_test;
+
+const std::string entered = "In screen review mode.";
+const std::string left = "Out of screen review mode.";
+const std::string graphics_notice = "You are in a graphics mode, can not read graphics characters!";
+
+class ReviewRequest : public Resident {
+protected:
+    void SetUp() override {
+        Resident::SetUp();
+        sim::fill_screen(' ');
+        sim::put_text(1, 1, "first row of the program");
+    }
+    static void expect_idle() {
+        EXPECT_FALSE(review_requested);
+        EXPECT_FALSE(popup_requested);
+        EXPECT_FALSE(popup_entered);
+    }
+};
+
+TEST_F(ReviewRequest, PrintScreenLeadsThroughThePopUpIntoReviewMode) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "request " << round + 1);
+        sim::clear_events();
+        sim::press("PrintScreen");
+        EXPECT_EQ(count_events("print"), 0) << "Print Screen never prints";
+        EXPECT_TRUE(review_requested);
+
+        // First run: the pop-up is asked for; the kit gives it before the next.
+        background_run();
+        EXPECT_FALSE(was_said(entered));
+        EXPECT_FALSE(popup_requested);
+        EXPECT_TRUE(popup_entered);
+
+        // Second run: review mode, which waits for keys.
+        background_run();
+        EXPECT_TRUE(was_said(entered));
+        EXPECT_FALSE(was_said(graphics_notice));
+
+        sim::press("Esc");
+        EXPECT_TRUE(was_said(left));
+        expect_idle();
+        EXPECT_EQ(VoiceSettings.tone, 1);
+        EXPECT_EQ(VoiceSettings.pitch, 5);
+        EXPECT_EQ(VoiceSettings.speed, 5);
+
+        const size_t said = sim::utterances().size();
+        background_run(3);
+        EXPECT_EQ(sim::utterances().size(), said) << "nothing more to do";
+    }
+}
+
+TEST_F(ReviewRequest, ChatterHookIsOffDuringReviewAndBackAfter) {
+    through_menu({"c"});
+    ASSERT_TRUE(chatter_on);
+    ASSERT_EQ(sim::vector(0x10), entry_address(Entry::video));
+    sim::press("PrintScreen");
+    background_run(2);
+    ASSERT_TRUE(was_said(entered));
+    EXPECT_EQ(sim::vector(0x10), old_int10);
+    sim::press("Esc");
+    EXPECT_EQ(sim::vector(0x10), entry_address(Entry::video));
+    expect_idle();
+}
+
+TEST_F(ReviewRequest, InsideTheMenuReviewRunsOnTopOfIt) {
+    through_menu({"c"});
+    sim::press("Ctrl+Alt+1");
+    ASSERT_TRUE(menu_active);
+    sim::clear_events();
+    sim::press("PrintScreen");
+    background_run();
+    EXPECT_TRUE(was_said(entered));
+    sim::press("Esc");
+    EXPECT_TRUE(was_said(left));
+    EXPECT_FALSE(review_requested);
+    EXPECT_TRUE(popup_entered) << "the menu is still running";
+    EXPECT_TRUE(menu_active);
+    EXPECT_EQ(sim::vector(0x10), old_int10) << "chatter's hook waits for the menu to end";
+    sim::press("5");
+    EXPECT_FALSE(menu_active);
+    EXPECT_EQ(sim::vector(0x10), entry_address(Entry::video));
+    expect_idle();
+}
+
+TEST_F(ReviewRequest, GraphicsModeGivesTheBeepThenTheNotice) {
+    sim::set_video_mode(0x12);
+    sim::press("PrintScreen");
+    background_run();
+    EXPECT_TRUE(popup_requested);
+    background_run();
+    const std::vector<std::string> events = sim::events();
+    const auto beep = std::find(events.begin(), events.end(), "beep");
+    const auto notice =
+        std::find(events.begin(), events.end(), "say \"" + sim::escape(graphics_notice) + "\"");
+    ASSERT_NE(beep, events.end());
+    ASSERT_NE(notice, events.end());
+    EXPECT_LT(beep - events.begin(), notice - events.begin());
+    EXPECT_FALSE(was_said(entered));
+    expect_idle();
+
+    const size_t said = sim::utterances().size();
+    background_run(3);
+    EXPECT_EQ(sim::utterances().size(), said) << "the request was dropped";
+}
+
+} // namespace

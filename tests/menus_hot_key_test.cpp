@@ -1,0 +1,73 @@
+// The main menu reached the user's way: the program made resident from the DOS
+// prompt, then Ctrl+Alt+1 while another program runs.
+#include "menus_fixture.h"
+
+using namespace menus_test;
+
+namespace {
+
+class HotKey : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim::power_on();
+        ASSERT_EQ(sim::start(""), sim::stayed_resident);
+        sim::fill_screen(' ');
+        sim::put_text(1, 1, "C:\\>edit notes.txt");
+        sim::put_text(12, 30, "a program's own screen", 0x1E);
+        sim::set_cursor(8, 12);
+        before = sim::screen_dump();
+        sim::clear_events();
+    }
+    void pop_up() {
+        sim::press("Ctrl+Alt+1");
+        sim::tick();
+    }
+    std::vector<std::string> before;
+};
+
+TEST_F(HotKey, OpensTheMenuAndPutsTheProgramBack) {
+    pop_up();
+    EXPECT_EQ(row_text(1), "QUORVANT MAIN MENU.");
+    EXPECT_TRUE(menu_active);
+    sim::press("5");
+    EXPECT_FALSE(menu_active);
+    EXPECT_EQ(sim::screen_dump(), before);
+    EXPECT_EQ(sim::attribute_at(12, 30), 0x1E);
+    uint8_t column, row;
+    sim::cursor(column, row);
+    EXPECT_EQ(column, 8);
+    EXPECT_EQ(row, 12);
+    const std::vector<std::string> said = sim::utterances();
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ(said.front(), "In quorvant main.");
+    EXPECT_EQ(said.back(), "Out of quorvant main.");
+}
+
+TEST_F(HotKey, HeldKeysOfTheHotKeyDoNotCutTheOpening) {
+    // Installation made the driver's key routine answer; a key typed ahead waits.
+    sim::press("Ctrl+Alt+1");
+    sim::press("x");
+    sim::tick();
+    ASSERT_EQ(row_text(1), "QUORVANT MAIN MENU.");
+    const std::vector<std::string> events = sim::events();
+    bool opened = false;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (events[i] != "say \"In quorvant main.\"") continue;
+        opened = true;
+        EXPECT_TRUE(i + 1 == events.size() || events[i + 1] != "stop");
+    }
+    EXPECT_TRUE(opened);
+    sim::press("5");
+}
+
+TEST_F(HotKey, ChatterSwitchedOnInTheMenuHearsTheProgramAfterwards) {
+    pop_up();
+    sim::press("C");
+    sim::bios_teletype("Hidden.");
+    sim::press("5");
+    sim::clear_events();
+    sim::bios_teletype("Heard.");
+    EXPECT_EQ(sim::utterances(), std::vector<std::string>{"Heard."});
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+#include "speaker.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <cstring>
+
+namespace voice {
+namespace {
+
+// Samples are handed on in pieces of about 5 ms, and a stop is looked for
+// between pieces: that bounds how long a cut takes.
+constexpr size_t kPiece = 110;
+// How far the paced output may run ahead of the clock, as a device buffer would.
+constexpr double kLead = 0.06;
+
+Speaker* current = nullptr;  // espeak-ng has one callback for the process
+int sample_rate = 0;         // espeak-ng is started once per process
+
+int on_synth(short* wav, int count, espeak_EVENT*) { return current ? current->on_samples(wav, count) : 1; }
+
+double ms_since(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+}  // namespace
+
+bool Speaker::open(const SpeakerOptions& options, std::string& note) {
+    if (sample_rate == 0) {
+        sample_rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 20, nullptr, espeakINITIALIZE_DONT_EXIT);
+        if (sample_rate <= 0) {
+            sample_rate = 0;
+            note = "espeak-ng cannot start (is espeak-ng-data installed?)";
+            return false;
+        }
+    }
+    rate_ = sample_rate;
+    espeak_SetSynthCallback(on_synth);
+    current = this;
+    paced_ = options.paced;
+    switch (options.output) {
+    case SpeakerOptions::Output::sound_card: {
+        std::string why;
+        sink_ = make_sound_card_sink(rate_, why);
+        if (!sink_) {
+            note = why + "; going on without audio";
+            sink_ = make_null_sink();
+        }
+        break;
+    }
+    case SpeakerOptions::Output::wav: sink_ = make_wav_sink(options.wav_dir, rate_); break;
+    case SpeakerOptions::Output::none: sink_ = make_null_sink(); break;
+    }
+    if (sink_->paced_by_device()) paced_ = false;
+    applied_ = {-1, -1, ""};
+    quit_ = false;
+    worker_ = std::thread([this] { run(); });
+    return true;
+}
+
+void Speaker::close() {
+    if (!worker_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+        queue_.clear();
+        ++generation_;
+    }
+    wake_.notify_all();
+    worker_.join();
+    sink_.reset();
+    if (current == this) current = nullptr;
+}
+
+void Speaker::set_voice(const VoiceSettings& settings) {
+    std::lock_guard lock(mutex_);
+    voice_ = settings;
+}
+
+void Speaker::say(std::string_view text, Clock::time_point arrival) {
+    std::string prepared = speakable(strip_markers(text));
+    if (!has_sound(prepared)) return;
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back({std::move(prepared), voice_, arrival});
+    }
+    wake_.notify_all();
+}
+
+void Speaker::stop(Clock::time_point arrival) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.clear();
+        stop_arrival_ = arrival;
+        ++generation_;
+        silence_due_ = true;  // also for the device's last few milliseconds
+    }
+    wake_.notify_all();
+}
+
+void Speaker::wait_idle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+bool Speaker::wait_sound(unsigned count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, limit, [&] { return begun_ >= count; });
+}
+
+Figures Speaker::take_figures() {
+    std::lock_guard lock(mutex_);
+    Figures f = std::move(figures_);
+    figures_ = {};
+    return f;
+}
+
+unsigned Speaker::utterances_begun() {
+    std::lock_guard lock(mutex_);
+    return begun_;
+}
+
+void Speaker::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return quit_ || silence_due_ || !queue_.empty(); });
+        if (silence_due_) {
+            silence_due_ = false;
+            lock.unlock();
+            sink_->silence();
+            lock.lock();
+        }
+        if (quit_) break;
+        if (queue_.empty()) continue;
+        Item item = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        item_generation_ = generation_.load();
+        lock.unlock();
+        speak(item);
+        lock.lock();
+        busy_ = false;
+        idle_.notify_all();
+    }
+}
+
+void Speaker::speak(const Item& item) {
+    const EspeakVoice v = map_voice(item.voice);
+    if (std::strcmp(v.name, applied_.name) != 0) {
+        espeak_SetVoiceByName(v.name);
+        applied_ = {-1, -1, v.name};  // a new voice brings its own pitch and rate
+    }
+    if (v.pitch != applied_.pitch) espeak_SetParameter(espeakPITCH, v.pitch, 0);
+    if (v.rate != applied_.rate) espeak_SetParameter(espeakRATE, v.rate, 0);
+    applied_ = v;
+
+    item_ = &item;
+    first_sample_ = false;
+    began_ = false;
+    sent_ = 0;
+    if (!cut()) {
+        espeak_Synth(item.text.c_str(), item.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+                     nullptr, nullptr);
+        if (!cut() && began_) pace(0);  // the tail, as a device would play it out
+    }
+    if (cut()) note_silence();
+    if (began_) sink_->end();
+    item_ = nullptr;
+}
+
+int Speaker::on_samples(const short* wav, int count) {
+    Speaker* self = this;
+    if (!item_) return 1;
+    if (!wav) return 0;
+    for (int i = 0; i < count;) {
+        if (self->cut()) return 1;
+        const size_t piece = std::min(kPiece, size_t(count - i));
+        if (!self->began_) {
+            self->began_ = true;
+            self->item_start_ = Clock::now();
+            self->sink_->begin();
+            std::lock_guard lock(self->mutex_);
+            ++self->begun_;
+            self->figures_.start.push_back(ms_since(self->item_->arrival));
+            self->idle_.notify_all();
+        }
+        self->sink_->write(wav + i, piece);
+        self->sent_ += piece;
+        i += int(piece);
+        self->pace(kLead);
+    }
+    return self->cut() ? 1 : 0;
+}
+
+// Waits until the samples handed on are no more than ahead seconds ahead of the
+// clock, or until a stop.
+void Speaker::pace(double ahead) {
+    if (!paced_) return;
+    const auto due = item_start_ + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(double(sent_) / rate_ - ahead));
+    std::unique_lock lock(mutex_);
+    wake_.wait_until(lock, due, [this] { return cut(); });
+}
+
+void Speaker::note_silence() {
+    sink_->silence();
+    std::lock_guard lock(mutex_);
+    figures_.stop.push_back(ms_since(stop_arrival_));
+}
+
+}  // namespace voice

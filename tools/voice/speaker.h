@@ -1,0 +1,106 @@
+// Speaks the driver's utterances in order with espeak-ng, one at a time, on a
+// worker of its own so that a stop frame is seen while a line is being spoken.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "audio_sink.h"
+#include "voice_map.h"
+
+namespace voice {
+
+using Clock = std::chrono::steady_clock;
+
+struct SpeakerOptions {
+    enum class Output { sound_card, none, wav };
+    Output output = Output::sound_card;
+    std::string wav_dir;  // for Output::wav
+    // With no device to set the pace (no audio, WAV), take as long as playing
+    // would, so that a stop cuts what a listener would still be hearing.
+    bool paced = true;
+};
+
+// What the voice measured, in milliseconds.
+struct Figures {
+    std::vector<double> start;  // a say frame's arrival to its first sample
+    std::vector<double> stop;   // a stop frame's arrival to silence
+};
+
+class Speaker {
+public:
+    Speaker() = default;
+    ~Speaker() { close(); }
+    Speaker(const Speaker&) = delete;
+    Speaker& operator=(const Speaker&) = delete;
+
+    // Starts espeak-ng and the output. A sound card that cannot be opened falls
+    // back to no audio, and note says so. False only when espeak-ng cannot start.
+    bool open(const SpeakerOptions& options, std::string& note);
+    void close();
+
+    void set_voice(const VoiceSettings& settings);  // for the utterances after it
+    // A text as the driver sent it (code page 437, phonetic markers included).
+    // A text with nothing to say makes no sound and no WAV.
+    void say(std::string_view text, Clock::time_point arrival);
+    // Drops what is queued and cuts the utterance being spoken.
+    void stop(Clock::time_point arrival);
+
+    void wait_idle();           // until everything queued has been spoken
+    bool wait_sound(unsigned count, std::chrono::milliseconds limit);  // until count utterances began
+    Figures take_figures();
+    unsigned utterances_begun();
+
+    // espeak-ng's callback lands here: 1 cuts the synthesis short.
+    int on_samples(const short* wav, int count);
+
+private:
+    struct Item {
+        std::string text;  // UTF-8, ready for the synthesiser
+        VoiceSettings voice;
+        Clock::time_point arrival;
+    };
+
+    void run();
+    void speak(const Item& item);
+    bool cut() const { return generation_.load() != item_generation_; }
+    void pace(double seconds_ahead_allowed);
+    void note_silence();
+
+    std::unique_ptr<AudioSink> sink_;
+    bool paced_ = true;
+    int rate_ = 22050;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;   // the worker: work, stop, quit
+    std::condition_variable idle_;   // waiters: an utterance began or ended
+    std::deque<Item> queue_;
+    VoiceSettings voice_;
+    bool busy_ = false;
+    bool silence_due_ = false;
+    bool quit_ = false;
+    Clock::time_point stop_arrival_;
+    Figures figures_;
+    unsigned begun_ = 0;
+    std::atomic<unsigned long> generation_{0};
+    std::thread worker_;
+
+    // Worker only.
+    unsigned long item_generation_ = 0;
+    const Item* item_ = nullptr;
+    bool first_sample_ = false;
+    bool began_ = false;
+    size_t sent_ = 0;
+    Clock::time_point item_start_;
+    EspeakVoice applied_{-1, -1, ""};
+};
+
+}  // namespace voice
