@@ -132,6 +132,10 @@ TEST_F(Chatter, SwitchedOffDiscardsTheBuffer) {
     EXPECT_EQ(sim::vector(0x10), old_int10);
     sim::bios_teletype("not heard.");
     background_run(12);
+    for (const std::string& text : spoken()) {
+        EXPECT_EQ(text.find("never"), std::string::npos);
+        EXPECT_EQ(text.find("heard"), std::string::npos);
+    }
     through_menu({"c"});
     sim::clear_events();
     sim::bios_teletype(".");

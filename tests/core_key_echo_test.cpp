@@ -67,7 +67,8 @@ TEST_F(KeyEcho, SpeaksKeyNamesAndAHeldModifierOnce) {
         key_echo_on = true;
         c.keys();
         background_run(20);
-        EXPECT_EQ(spoken(), c.said);
+        // Every text counts here: a key without a name must not say even "".
+        EXPECT_EQ(sim::utterances(), c.said);
     }
 }
 
@@ -84,7 +85,7 @@ TEST_F(KeyEcho, SpeaksOneKeyPerRun) {
     EXPECT_EQ(spoken(), (std::vector<std::string>{"Q", "W", "E"}));
 }
 
-TEST_F(KeyEcho, EveryInterruptClicksBeforeTheBiosSeesTheKey) {
+TEST_F(KeyEcho, EveryInterruptClicksAndReachesTheBios) {
     struct Case {
         bool echo;
         std::vector<uint8_t> codes;

@@ -111,6 +111,18 @@ TEST(FirstStart, WithoutADriverStillShowsTheBannerAndBeeps) {
     EXPECT_EQ(count_events("beep"), 1);
 }
 
+TEST(FirstStart, FailedTsrInitSaysSoAndHooksNothing) {
+    sim::Setup setup;
+    setup.tsr_init_fails = true;
+    sim::power_on(setup);
+    const Vectors before = vectors_now();
+    EXPECT_EQ(sim::start(""), 0);
+    EXPECT_EQ(console_lines(), (std::vector<std::string>{"console \"DoTsrInit function failed!\""}));
+    EXPECT_EQ(sim::vector(5), before.int5);
+    EXPECT_EQ(sim::vector(9), before.int9);
+    EXPECT_FALSE(sim::file_exists("quorvant.dat"));
+}
+
 // Only our driver's routine is patched; the record says what was patched.
 TEST(KeyRoutinePatch, PatchesOnlyTheDriversOwnRoutine) {
     struct Case {

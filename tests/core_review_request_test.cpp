@@ -57,6 +57,20 @@ TEST_F(ReviewRequest, PrintScreenLeadsThroughThePopUpIntoReviewMode) {
     }
 }
 
+// A voice stepped inside review mode is what later runs send.
+TEST_F(ReviewRequest, VoiceChangedInReviewIsKept) {
+    sim::press("PrintScreen");
+    background_run(2);
+    ASSERT_TRUE(was_said(entered));
+    sim::press("P");
+    sim::press("Esc");
+    EXPECT_EQ(VoiceSettings.pitch, 6);
+    sim::clear_events();
+    background_run();
+    const std::vector<std::string> events = sim::events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "voice 1 5 6 5"), events.end());
+}
+
 TEST_F(ReviewRequest, ChatterHookIsOffDuringReviewAndBackAfter) {
     through_menu({"c"});
     ASSERT_TRUE(chatter_on);

@@ -28,7 +28,7 @@ void fill_table(int count) {
     dictionary_count = static_cast<uint8_t>(count);
 }
 
-class Editor : public Machine {
+class EditorMenu : public MenusPc {
 protected:
     void open() { begin([] { dictionary_menu(); }); }
     void add(const std::string& word, const std::string& phonetic) {
@@ -41,7 +41,7 @@ protected:
     bool on_menu() { return row_text(25) == "<ESC>-LEAVE DICTIONARY PROCEDURE."; }
 };
 
-TEST_F(Editor, MenuScreen) {
+TEST_F(EditorMenu, MenuScreen) {
     sim::put_text(5, 10, "what the caller left");
     open();
     EXPECT_TRUE(row_blank(5)) << "the editor starts on a clear screen";
@@ -66,7 +66,7 @@ TEST_F(Editor, MenuScreen) {
     for (uint8_t r = 1; r <= 25; ++r) EXPECT_TRUE(row_blank(r)) << "row " << int(r);
 }
 
-TEST_F(Editor, AddsAWord) {
+TEST_F(EditorMenu, AddsAWord) {
     open();
     sim::press("1");
     EXPECT_EQ(row_text(1), "ADD WORD TO DICTIONARY.");
@@ -91,7 +91,7 @@ TEST_F(Editor, AddsAWord) {
     EXPECT_TRUE(sim::utterances().empty());
 }
 
-TEST_F(Editor, FieldsTakeOnlyTheirLetters) {
+TEST_F(EditorMenu, FieldsTakeOnlyTheirLetters) {
     open();
     sim::press("1");
     // Upper case, digits and spaces are not part of a word.
@@ -104,7 +104,7 @@ TEST_F(Editor, FieldsTakeOnlyTheirLetters) {
     EXPECT_EQ(phonetic_of(1), "KeH") << "the Up arrow's scan code is an H";
 }
 
-TEST_F(Editor, FullFieldsEndThemselves) {
+TEST_F(EditorMenu, FullFieldsEndThemselves) {
     open();
     sim::press("1");
     sim::type("abcdefghijklmnopqrstu"); // 21 letters: the last one is the phonetic's first
@@ -120,7 +120,7 @@ TEST_F(Editor, FullFieldsEndThemselves) {
     EXPECT_EQ(row_text(1), "ADD WORD TO DICTIONARY.") << "the next key is a menu key again";
 }
 
-TEST_F(Editor, AbandonedAndEmptyAdditions) {
+TEST_F(EditorMenu, AbandonedAndEmptyAdditions) {
     struct Case {
         const char* name;
         std::vector<std::string> keys;
@@ -147,7 +147,7 @@ TEST_F(Editor, AbandonedAndEmptyAdditions) {
     EXPECT_EQ(phonetic_of(1), "");
 }
 
-TEST_F(Editor, FullTableAsksForNothing) {
+TEST_F(EditorMenu, FullTableAsksForNothing) {
     fill_table(250);
     open();
     sim::press("1");
@@ -160,7 +160,7 @@ TEST_F(Editor, FullTableAsksForNothing) {
     EXPECT_EQ(word_of(250), "jp");
 }
 
-TEST_F(Editor, DuplicateIsRefusedAndSpokenThroughTheDictionary) {
+TEST_F(EditorMenu, DuplicateIsRefusedAndSpokenThroughTheDictionary) {
     open();
     add("entry", "ENTREE");
     sim::clear_events();
@@ -175,7 +175,7 @@ TEST_F(Editor, DuplicateIsRefusedAndSpokenThroughTheDictionary) {
     EXPECT_EQ(phonetic_of(1), "ENTREE");
 }
 
-TEST_F(Editor, DeletesAWord) {
+TEST_F(EditorMenu, DeletesAWord) {
     fill_table(3);
     open();
     sim::press("2");
@@ -191,7 +191,7 @@ TEST_F(Editor, DeletesAWord) {
     EXPECT_TRUE(sim::utterances().empty());
 }
 
-TEST_F(Editor, DeletingWhatIsNotThere) {
+TEST_F(EditorMenu, DeletingWhatIsNotThere) {
     for (const std::string& typed : {std::string("zebra"), std::string()}) {
         SCOPED_TRACE("word '" + typed + "'");
         power_on();
@@ -207,7 +207,7 @@ TEST_F(Editor, DeletingWhatIsNotThere) {
     }
 }
 
-class View : public Editor {
+class EditorView : public EditorMenu {
 protected:
     // The entries a page shows: (number, word, phonetic) per non-blank row 3..23.
     std::vector<std::string> page() {
@@ -228,7 +228,7 @@ protected:
     }
 };
 
-TEST_F(View, EmptyTable) {
+TEST_F(EditorView, EmptyTable) {
     open();
     sim::press("3");
     EXPECT_EQ(row_text(1), "VIEW DICTIONARY ENTRIES.");
@@ -241,7 +241,7 @@ TEST_F(View, EmptyTable) {
     EXPECT_TRUE(on_menu());
 }
 
-TEST_F(View, PagesThroughThirtyEntries) {
+TEST_F(EditorView, PagesThroughThirtyEntries) {
     fill_table(30);
     open();
     sim::press("3");
@@ -268,7 +268,7 @@ TEST_F(View, PagesThroughThirtyEntries) {
     EXPECT_TRUE(row_blank(3));
 }
 
-TEST_F(View, ExactlyOnePage) {
+TEST_F(EditorView, ExactlyOnePage) {
     fill_table(21);
     open();
     press_all({"3", "N", "N"});
@@ -277,7 +277,7 @@ TEST_F(View, ExactlyOnePage) {
     EXPECT_TRUE(page().empty());
 }
 
-TEST_F(View, LastPageOfAFullTable) {
+TEST_F(EditorView, LastPageOfAFullTable) {
     fill_table(250);
     open();
     sim::press("3");
@@ -285,7 +285,7 @@ TEST_F(View, LastPageOfAFullTable) {
     EXPECT_EQ(page(), entries(232, 250));
 }
 
-TEST_F(Editor, SaveAndLoad) {
+TEST_F(EditorMenu, SaveAndLoad) {
     open();
     add("cat", "Kat");
     add("dog", "Dawg");
@@ -314,7 +314,7 @@ TEST_F(Editor, SaveAndLoad) {
     EXPECT_TRUE(sim::utterances().empty());
 }
 
-TEST_F(Editor, LoadCountsTheWordsInTheFile) {
+TEST_F(EditorMenu, LoadCountsTheWordsInTheFile) {
     std::string file(14250, '\0');
     auto put = [&file](int record, const std::string& word, const std::string& phonetic) {
         file[record * 57] = char(word.size());
@@ -334,7 +334,7 @@ TEST_F(Editor, LoadCountsTheWordsInTheFile) {
     EXPECT_EQ(row_text(24), "TTOTAL # OF WORDS IN DICTIONARY=3");
 }
 
-TEST_F(Editor, ExtendedKeysActThroughTheirScanCodes) {
+TEST_F(EditorMenu, ExtendedKeysActThroughTheirScanCodes) {
     open();
     sim::press("Alt+N"); // 0, then 31h: the 1 key
     EXPECT_EQ(row_text(1), "ADD WORD TO DICTIONARY.");
@@ -345,7 +345,7 @@ TEST_F(Editor, ExtendedKeysActThroughTheirScanCodes) {
     EXPECT_TRUE(finished());
 }
 
-TEST_F(Editor, DrawnOverWhatTheLastCommandLeft) {
+TEST_F(EditorMenu, DrawnOverWhatTheLastCommandLeft) {
     open();
     sim::press("2");
     sim::type("ghost");

@@ -113,7 +113,7 @@ inline std::ostream& operator<<(std::ostream& out, const Window& w) {
                << int(w.end_column);
 }
 
-class Machine : public ::testing::Test {
+class MenusPc : public ::testing::Test {
 protected:
     void power_on(const sim::Setup& setup = sim::Setup()) {
         sim::power_on(setup);

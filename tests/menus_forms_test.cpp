@@ -14,7 +14,7 @@ struct FieldCase {
     std::string shown;  // what the field left on screen from column 20
 };
 
-class NumberField : public Machine {
+class MenusNumberField : public MenusPc {
 protected:
     uint8_t value = 0;
     bool error = false;
@@ -28,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(NumberField, EndsAsTheKeysSay) {
+TEST_F(MenusNumberField, EndsAsTheKeysSay) {
     const std::vector<FieldCase> cases = {
         {"Enter on an empty field", {"Enter"}, 42, 0, true, ""},
         {"two digits end the field", {"1", "2"}, 42, 12, false, "12"},
@@ -59,7 +59,7 @@ TEST_F(NumberField, EndsAsTheKeysSay) {
     }
 }
 
-TEST_F(NumberField, BackspaceMovesTheCursorBack) {
+TEST_F(MenusNumberField, BackspaceMovesTheCursorBack) {
     start(0);
     sim::press("4");
     uint8_t column, row;
@@ -74,7 +74,7 @@ TEST_F(NumberField, BackspaceMovesTheCursorBack) {
 
 // ---- window form ----
 
-class WindowForm : public Machine {
+class MenusWindowForm : public MenusPc {
 protected:
     void start() { begin([] { window_form(); }); }
     // Where the form waits: the prompt row and the column after what was typed.
@@ -85,7 +85,7 @@ protected:
     }
 };
 
-TEST_F(WindowForm, ShowsItsPromptsOneByOne) {
+TEST_F(MenusWindowForm, ShowsItsPromptsOneByOne) {
     start();
     EXPECT_EQ(row_text(5), "ENTER NEW WINDOW PARAMETERS FOR READING SCREEN.");
     EXPECT_EQ(sim::screen_row(9).substr(0, 10), "START ROW=");
@@ -105,7 +105,7 @@ TEST_F(WindowForm, ShowsItsPromptsOneByOne) {
     for (uint8_t r = 1; r <= 25; ++r) EXPECT_TRUE(row_blank(r)) << "row " << int(r);
 }
 
-TEST_F(WindowForm, RejectsWhatLiesOffTheScreen) {
+TEST_F(MenusWindowForm, RejectsWhatLiesOffTheScreen) {
     start();
     // START ROW: empty, 0 and 26 are refused, 3 is taken.
     for (const char* key : {"Enter", "0", "Enter", "2", "6"}) {
@@ -136,7 +136,7 @@ TEST_F(WindowForm, RejectsWhatLiesOffTheScreen) {
     EXPECT_EQ(active_bounds(), (Window{3, 25, 10, 80}));
 }
 
-TEST_F(WindowForm, OfferedEndRowBelowTheNewStartIsRefused) {
+TEST_F(MenusWindowForm, OfferedEndRowBelowTheNewStartIsRefused) {
     set_active_bounds({1, 10, 1, 80});
     start();
     press_all({"2", "0"});
@@ -149,7 +149,7 @@ TEST_F(WindowForm, OfferedEndRowBelowTheNewStartIsRefused) {
     EXPECT_EQ(active_bounds(), (Window{20, 22, 1, 80}));
 }
 
-TEST_F(WindowForm, MeasuresTheScreenOfTheMoment) {
+TEST_F(MenusWindowForm, MeasuresTheScreenOfTheMoment) {
     struct Case {
         uint8_t rows, columns;
         std::vector<std::string> keys;
@@ -172,7 +172,7 @@ TEST_F(WindowForm, MeasuresTheScreenOfTheMoment) {
     }
 }
 
-TEST_F(WindowForm, SetsOnlyTheActiveWindow) {
+TEST_F(MenusWindowForm, SetsOnlyTheActiveWindow) {
     active_window = 4;
     start();
     press_all({"2", "Enter", "9", "Enter", "5", "Enter", "6", "0"});
@@ -184,7 +184,9 @@ TEST_F(WindowForm, SetsOnlyTheActiveWindow) {
 
 // ---- scan-line form ----
 
-TEST_F(Machine, ScanLineFormAcceptsZeroToTheLastRow) {
+class MenusForms : public MenusPc {};
+
+TEST_F(MenusForms, ScanLineFormAcceptsZeroToTheLastRow) {
     struct Case {
         const char* name;
         uint8_t rows;
@@ -221,7 +223,7 @@ TEST_F(Machine, ScanLineFormAcceptsZeroToTheLastRow) {
     }
 }
 
-TEST_F(Machine, FormsSpeakNothing) {
+TEST_F(MenusForms, FormsSpeakNothing) {
     begin([] { window_form(); });
     press_all({"Esc", "Esc", "Esc", "Esc"});
     begin([] { scan_line_form(); });

@@ -6,7 +6,7 @@ using namespace menus_test;
 
 namespace {
 
-class HotKey : public ::testing::Test {
+class MenusHotKey : public ::testing::Test {
 protected:
     void SetUp() override {
         sim::power_on();
@@ -25,7 +25,7 @@ protected:
     std::vector<std::string> before;
 };
 
-TEST_F(HotKey, OpensTheMenuAndPutsTheProgramBack) {
+TEST_F(MenusHotKey, OpensTheMenuAndPutsTheProgramBack) {
     pop_up();
     EXPECT_EQ(row_text(1), "QUORVANT MAIN MENU.");
     EXPECT_TRUE(menu_active);
@@ -43,11 +43,12 @@ TEST_F(HotKey, OpensTheMenuAndPutsTheProgramBack) {
     EXPECT_EQ(said.back(), "Out of quorvant main.");
 }
 
-TEST_F(HotKey, HeldKeysOfTheHotKeyDoNotCutTheOpening) {
-    // Installation made the driver's key routine answer; a key typed ahead waits.
-    sim::press("Ctrl+Alt+1");
-    sim::press("x");
-    sim::tick();
+TEST_F(MenusHotKey, AHeldKeyDoesNotCutTheOpening) {
+    // Installation made the driver's key routine answer, and a key held down
+    // waits in the keyboard buffer when the menu announces itself.
+    sim::hold("x", 2);
+    ASSERT_GT(sim::keys_waiting(), 0);
+    pop_up();
     ASSERT_EQ(row_text(1), "QUORVANT MAIN MENU.");
     const std::vector<std::string> events = sim::events();
     bool opened = false;
@@ -57,17 +58,22 @@ TEST_F(HotKey, HeldKeysOfTheHotKeyDoNotCutTheOpening) {
         EXPECT_TRUE(i + 1 == events.size() || events[i + 1] != "stop");
     }
     EXPECT_TRUE(opened);
+    sim::release("x");
     sim::press("5");
+    EXPECT_FALSE(menu_active);
 }
 
-TEST_F(HotKey, ChatterSwitchedOnInTheMenuHearsTheProgramAfterwards) {
+TEST_F(MenusHotKey, ChatterSwitchedOnInTheMenuHearsTheProgramAfterwards) {
     pop_up();
     sim::press("C");
-    sim::bios_teletype("Hidden.");
+    sim::bios_teletype("Hidden."); // still inside the menu: the hook goes in on leaving
     sim::press("5");
-    sim::clear_events();
     sim::bios_teletype("Heard.");
-    EXPECT_EQ(sim::utterances(), std::vector<std::string>{"Heard."});
+    // Chatter closes each BIOS call with an empty text; only the words count here.
+    std::vector<std::string> words;
+    for (const std::string& said : sim::utterances())
+        if (!said.empty()) words.push_back(said);
+    EXPECT_EQ(words, (std::vector<std::string>{"In quorvant main.", "Out of quorvant main.", "Heard."}));
 }
 
 } // namespace

@@ -6,7 +6,7 @@ using namespace menus_test;
 
 namespace {
 
-class MainMenu : public Machine {
+class MenusMainMenu : public MenusPc {
 protected:
     void open() { begin([] { popup_routine(); }); }
     FarPtr video_entry() {
@@ -16,7 +16,7 @@ protected:
     }
 };
 
-TEST_F(MainMenu, ShowsTheStartUpValues) {
+TEST_F(MenusMainMenu, ShowsTheStartUpValues) {
     open();
     const std::vector<std::pair<uint8_t, std::string>> rows = {
         {1, "QUORVANT MAIN MENU."},
@@ -46,13 +46,13 @@ TEST_F(MainMenu, ShowsTheStartUpValues) {
     EXPECT_FALSE(finished());
 }
 
-TEST_F(MainMenu, WindowNumbersTakeTwoCharacters) {
+TEST_F(MenusMainMenu, WindowNumbersTakeTwoCharacters) {
     set_active_bounds({1, 25, 1, 132});
     open();
     EXPECT_EQ(row_text(11), "1-SET READ WINDOW AREA: START ROW=1 END ROW=25 START COLUMN=1 END COLUMN=13");
 }
 
-TEST_F(MainMenu, OtherKeysOnlyRedraw) {
+TEST_F(MenusMainMenu, OtherKeysOnlyRedraw) {
     open();
     const std::vector<std::string> menu = sim::screen_dump();
     sim::clear_events();
@@ -66,7 +66,7 @@ TEST_F(MainMenu, OtherKeysOnlyRedraw) {
     EXPECT_EQ(active_window, 1);
 }
 
-TEST_F(MainMenu, FunctionKeySelectsAWindow) {
+TEST_F(MenusMainMenu, FunctionKeySelectsAWindow) {
     open();
     sim::press("F5");
     EXPECT_EQ(active_window, 5);
@@ -75,7 +75,7 @@ TEST_F(MainMenu, FunctionKeySelectsAWindow) {
     EXPECT_EQ(row_text(10), "F1...F10-ACTIVE WINDOW NOW=10");
 }
 
-TEST_F(MainMenu, LettersInEitherCase) {
+TEST_F(MenusMainMenu, LettersInEitherCase) {
     open();
     struct Step {
         const char* key;
@@ -98,7 +98,7 @@ TEST_F(MainMenu, LettersInEitherCase) {
     EXPECT_FALSE(finished());
 }
 
-TEST_F(MainMenu, AnnouncesOpeningAndLeaving) {
+TEST_F(MenusMainMenu, AnnouncesOpeningAndLeaving) {
     open();
     press_all({"Esc", "5"});
     ASSERT_TRUE(finished());
@@ -108,7 +108,7 @@ TEST_F(MainMenu, AnnouncesOpeningAndLeaving) {
     EXPECT_EQ(events.front(), "voice 1 5 5 5") << "the voice goes first";
 }
 
-TEST_F(MainMenu, KeyFivePutsTheScreenBack) {
+TEST_F(MenusMainMenu, KeyFivePutsTheScreenBack) {
     for (uint8_t row = 1; row <= 25; ++row)
         sim::put_text(row, 1, ("row " + std::to_string(row) + std::string(80, char('a' + row))).substr(0, 80),
                       static_cast<uint8_t>(0x10 + row));
@@ -135,7 +135,7 @@ TEST_F(MainMenu, KeyFivePutsTheScreenBack) {
     EXPECT_FALSE(popup_entered);
 }
 
-TEST_F(MainMenu, ReviewRequestIsOnlyAcknowledged) {
+TEST_F(MenusMainMenu, ReviewRequestIsOnlyAcknowledged) {
     sim::put_text(3, 3, "busy program");
     sim::set_cursor(5, 6);
     const std::vector<std::string> before = sim::screen_dump();
@@ -155,7 +155,7 @@ TEST_F(MainMenu, ReviewRequestIsOnlyAcknowledged) {
     EXPECT_EQ(row, 6);
 }
 
-TEST_F(MainMenu, ChatterHookOnLeaving) {
+TEST_F(MenusMainMenu, ChatterHookOnLeaving) {
     struct Case {
         bool on_before;
         int presses;
@@ -187,11 +187,11 @@ TEST_F(MainMenu, ChatterHookOnLeaving) {
     }
 }
 
-class HeldKey : public MainMenu {
+class MenusHeldKey : public MenusMainMenu {
 protected:
     // What installation does: the driver's key routine told to answer for real.
     void SetUp() override {
-        MainMenu::SetUp();
+        MenusMainMenu::SetUp();
         const FarPtr routine = sim::driver_key_routine();
         sim::poke16(routine.segment, static_cast<uint16_t>(routine.offset + 34), 0x9090);
     }
@@ -210,7 +210,7 @@ protected:
     }
 };
 
-TEST_F(HeldKey, CannotCutTheOpeningShort) {
+TEST_F(MenusHeldKey, CannotCutTheOpeningShort) {
     // Without the quiet routine a waiting key stops speech: the driver is listening.
     type_ahead('x', 0x2D);
     sim::run([] { driver_say(counted("control")); });
@@ -232,7 +232,7 @@ TEST_F(HeldKey, CannotCutTheOpeningShort) {
     EXPECT_TRUE(stop_after("Out of quorvant main."));
 }
 
-TEST_F(MainMenu, PitchChangedInTheMenuStays) {
+TEST_F(MenusMainMenu, PitchChangedInTheMenuStays) {
     open();
     press_all({"P", "5"});
     ASSERT_TRUE(finished());
@@ -243,7 +243,7 @@ TEST_F(MainMenu, PitchChangedInTheMenuStays) {
     EXPECT_EQ(events_matching("voice").back(), "voice 1 5 6 5");
 }
 
-TEST_F(MainMenu, WorksWithoutADriver) {
+TEST_F(MenusMainMenu, WorksWithoutADriver) {
     sim::Setup silent;
     silent.driver_vector = 0;
     power_on(silent);

@@ -53,19 +53,21 @@ void check_against(const std::string& name) {
     EXPECT_EQ(now, kept.str()) << "the screen differs from tests/golden/" << name;
 }
 
-TEST_F(Machine, MainMenuScreen) {
+class MenusScreen : public MenusPc {};
+
+TEST_F(MenusScreen, MainMenuScreen) {
     begin([] { popup_routine(); });
     check_against("main_menu.txt");
 }
 
 // The editor and the form as the user meets them: opened from the main menu.
-TEST_F(Machine, DictionaryMenuScreen) {
+TEST_F(MenusScreen, DictionaryMenuScreen) {
     begin([] { popup_routine(); });
     sim::press("2");
     check_against("dictionary_menu.txt");
 }
 
-TEST_F(Machine, WindowFormScreen) {
+TEST_F(MenusScreen, WindowFormScreen) {
     begin([] { popup_routine(); });
     press_all({"1", "Esc", "2", "6", "Esc"}); // one bound offered, one refused, one offered
     check_against("window_form.txt");

@@ -207,6 +207,24 @@ TEST_F(ReviewNavigation, EveryCharacterEndsWithTheAcknowledgementToneAndExtended
     }
 }
 
+TEST_F(ReviewNavigation, ATallWideScreenIsReadOnlyAsFarAsTheSnapshotHolds) {
+    // 60 rows of 132 columns: the snapshot ends in row 31, the line table
+    // after row 50.
+    power_on(60, 132);
+    sim::put_text(30, 1, "held in the snapshot");
+    sim::put_text(31, 37, "cut here");
+    sim::put_text(55, 1, "past the snapshot");
+    enter(1, 29);
+    EXPECT_EQ(press("Down"), Events{say("held in the snapshot ")});
+    EXPECT_EQ(press("Down"), Events{say(" cut ")});
+    press("PgDn");
+    EXPECT_EQ(cursor(), std::make_pair(132, 60));
+    EXPECT_EQ(press("Up"), Events{say("")});
+    EXPECT_EQ(press("Right"), (Events{beep, beep}));
+    EXPECT_EQ(cursor(), std::make_pair(1, 59));
+    EXPECT_EQ(press("Ins"), Events{say("")});
+}
+
 // Puts a key word (scan code high, character low) into the BIOS keyboard
 // buffer, as a keyboard this machine's BIOS does not know would.
 void stuff_key(uint16_t key_word) {

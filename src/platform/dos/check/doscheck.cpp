@@ -44,7 +44,16 @@ void check(bool ok, const char* what) {
 
 // ---- handler bodies behind the interrupt entries -------------------------------------
 Registers seen;
+FarPtr chain_nine;
+uint8_t key_mode;  // 0 plain, 1 call then iret, 2 jump
 FarPtr keyboard_body(Registers& r) {
+    if (key_mode == 1) {
+        port_read(0x60);
+        speaker_tone(880, 1);
+        call_interrupt_routine(chain_nine, r);
+        return FarPtr{0, 0};
+    }
+    if (key_mode == 2) return chain_nine;
     seen = r;
     r.ax = static_cast<uint16_t>(r.ax + 1);
     r.flags |= carry_flag;
@@ -244,6 +253,19 @@ int quorvant_main() {
     command_tail(mode, 7);
     if (mode[0] >= 4 && mode[2] == '/' && mode[3] == 'S') {
         dump_screen(mode[4]);
+        return 0;
+    }
+    if (mode[0] >= 4 && mode[2] == '/' && mode[3] == 'K') {
+        key_mode = static_cast<uint8_t>(mode[4] - '0');
+        chain_nine = get_vector(9);
+        set_vector(9, entry_address(Entry::keyboard));
+        int16_t h = file_create("KEYS.TXT");
+        for (uint8_t i = 0; i < 4; ++i) {
+            uint8_t k = console_read_key();
+            file_write(h, &k, 1);
+        }
+        file_close(h);
+        set_vector(9, chain_nine);
         return 0;
     }
     if (mode[0] >= 3 && mode[2] == '/' && mode[3] == 'W') {
