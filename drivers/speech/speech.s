@@ -120,30 +120,23 @@ leave:
         popf
         lret
 
-# Queues one frame: type in AL, CX payload bytes at ES:SI. Waits while the
-# ring is too full only as long as the line keeps taking bytes; drops the
-# frame when it does not. Uses AX, BX, CX, DX, SI, DI, BP; DS = CS.
+# Queues one frame, type in AL, CX payload bytes at ES:SI, and sends it.
+# When the ring has no room even after sending what the line takes, the
+# frame is dropped. Uses AX, BX, CX, DX, SI, DI; DS = CS.
 send_frame:
-        pushf
-        cli
-        push    %ax
         mov     %cx, %di
         add     $4, %di                 # SOH, type, length, check
-        mov     $IDLE_POLLS, %bp
-1:      mov     ring_tail, %ax
-        sub     ring_head, %ax
-        dec     %ax
-        and     $RING_MASK, %ax         # free bytes
-        cmp     %di, %ax
+        push    %ax
+        call    room
         jae     3f
-        call    kick
-        jc      1b
-        dec     %bp
-        jnz     1b
+        call    drain
+        call    room
+        jae     3f
         pop     %ax                     # the line is stuck: drop the frame
-        popf
         ret
 3:      pop     %ax
+        pushf
+        cli                             # the tick may queue a stop meanwhile
         mov     ring_head, %bx
         mov     %al, %dh                # the check starts with the type
         push    %ax
@@ -163,8 +156,15 @@ send_frame:
 5:      mov     %dh, %al
         call    put
         mov     %bx, ring_head          # the frame is whole: let it go
-        call    kick
         popf
+        jmp     drain
+
+# CF=0 when the ring has room for DI more bytes. Uses AX.
+room:   mov     ring_tail, %ax
+        sub     ring_head, %ax
+        dec     %ax
+        and     $RING_MASK, %ax
+        cmp     %di, %ax
         ret
 
 put:    mov     %al, ring(%bx)
@@ -172,15 +172,36 @@ put:    mov     %al, ring(%bx)
         and     $RING_MASK, %bx
         ret
 
-# Sends the next byte of the ring when the transmitter is free. Interrupts
-# must be off. CF=1 when a byte went out. Uses AX, BX, DX; DS = CS.
+# Sends what the ring holds as fast as the line takes it, waiting for the
+# line at most IDLE_POLLS polls a byte; what is left waits for the next
+# call or tick. Only one caller drains at a time. Uses AX, BX, CX, DX.
+drain:
+        cmpb    $0, draining
+        jne     9f
+        incb    draining
+1:      mov     $IDLE_POLLS, %cx
+2:      pushf
+        cli
+        call    kick
+        popf
+        cmp     $1, %al
+        je      1b
+        jb      8f                      # nothing left
+        loop    2b                      # the line is busy
+8:      decb    draining
+9:      ret
+
+# Sends the next byte of the ring if the transmitter is free. Interrupts
+# must be off. AL: 0 nothing to send, 1 sent, 2 line busy. Uses BX, DX.
 kick:
+        xor     %al, %al
         mov     ring_tail, %bx
         cmp     ring_head, %bx
         je      9f
         mov     $COM1_LSR, %dx
         in      %dx, %al
         test    $LSR_THRE, %al
+        mov     $2, %al
         jz      9f
         cmp     frame_end, %bx
         jne     1f
@@ -200,10 +221,8 @@ kick:
         inc     %bx
         and     $RING_MASK, %bx
         mov     %bx, ring_tail
-        stc
-        ret
-9:      clc
-        ret
+        mov     $1, %al
+9:      ret
 
 # INT 7Eh: is a key waiting? The layout is fixed (others find the marker at
 # offset 2 and may overwrite the jump at offset 34). As loaded it always
@@ -234,7 +253,7 @@ key_waiting_patch:
         mov     $0xFF, %al
         jmp     key_waiting_done
 
-# INT 1Ch: keeps the line moving, and for a while after a say asks INT 7Eh
+# INT 1Ch: sends what is left in the ring, and for a while after a say asks INT 7Eh
 # (through its vector, whoever answers it) whether a key is waiting; the
 # first time it sees a given key it drops what is not yet sent and sends a
 # stop.
@@ -254,7 +273,7 @@ tick:
         cmpb    $0, in_tick
         jne     9f
         incb    in_tick
-        call    kick                    # in case a transmit interrupt was lost
+        call    drain                   # what an earlier call could not send
         cmpw    $0, listen_ticks
         je      8f
         decw    listen_ticks
@@ -292,44 +311,6 @@ tick:
         pop     %ax
         ljmp    *%cs:old_tick
 
-# IRQ 4 (INT 0Ch): COM1 wants attention; on "transmitter empty" the next
-# byte goes out. Other causes are cleared by reading their register.
-com1_interrupt:
-        push    %ax
-        push    %bx
-        push    %cx
-        push    %dx
-        push    %ds
-        push    %cs
-        pop     %ds
-        mov     $8, %cx                 # bounded, whatever the UART says
-1:      mov     $COM1+2, %dx
-        in      %dx, %al
-        test    $1, %al
-        jnz     3f                      # nothing pending
-        and     $6, %al
-        cmp     $2, %al
-        jne     2f
-        call    kick
-        jmp     4f
-2:      mov     $COM1, %dx              # 4: received data
-        cmp     $4, %al
-        je      5f
-        mov     $COM1_LSR, %dx          # 6: line status
-        cmp     $6, %al
-        je      5f
-        mov     $COM1+6, %dx            # 0: modem status
-5:      in      %dx, %al
-4:      loop    1b
-3:      mov     $0x20, %al
-        out     %al, $0x20
-        pop     %ds
-        pop     %dx
-        pop     %cx
-        pop     %bx
-        pop     %ax
-        iret
-
 old_tick:       .word   0, 0
 ring_head:      .word   0               # next byte to fill
 ring_tail:      .word   0               # next byte to send
@@ -337,6 +318,7 @@ frame_end:      .word   0               # where the frame being sent ends
 listen_ticks:   .word   0               # ticks left to look for a key
 stop_tail:      .byte   0xFF            # the key last answered by a stop
 in_tick:        .byte   0
+draining:       .byte   0
 voice_payload:  .space  10
 
 # The ring needs no bytes in the file: it lies over the installer, which has
@@ -384,9 +366,6 @@ install:
         mov     $0x251C, %ax
         mov     $tick, %dx
         int     $0x21
-        mov     $0x250C, %ax
-        mov     $com1_interrupt, %dx
-        int     $0x21
         call    open_line
         pop     %ax
         push    %cs
@@ -420,8 +399,8 @@ vector_address:
         les     %es:(%bx), %bx
         ret
 
-# 115200 bits a second, 8 data bits, no parity, one stop bit; an interrupt
-# whenever the transmitter empties.
+# 115200 bits a second, 8 data bits, no parity, one stop bit, no
+# interrupts: the driver polls the line.
 open_line:
         mov     $COM1_LCR, %dx
         mov     $0x80, %al
@@ -438,23 +417,12 @@ open_line:
         dec     %dx                     # no FIFO
         xor     %al, %al
         out     %al, %dx
-        mov     $COM1+4, %dx            # DTR, RTS, OUT2 (lets IRQ 4 through)
-        mov     $0x0B, %al
+        mov     $COM1+4, %dx            # DTR, RTS
+        mov     $0x03, %al
         out     %al, %dx
         mov     $COM1+1, %dx
-        mov     $0x02, %al
+        xor     %al, %al
         out     %al, %dx
-        mov     $COM1, %dx              # clear anything pending
-        in      %dx, %al
-        mov     $COM1_LSR, %dx
-        in      %dx, %al
-        inc     %dx
-        in      %dx, %al
-        mov     $COM1+2, %dx
-        in      %dx, %al
-        in      $0x21, %al              # unmask IRQ 4
-        and     $0xEF, %al
-        out     %al, $0x21
         ret
 
 # Writes AL as two hex digits at DI.
