@@ -130,14 +130,16 @@ send_frame:
         call    room
         jae     3f
         call    drain
-        call    room
-        jae     3f
-        pop     %ax                     # the line is stuck: drop the frame
-        ret
 3:      pop     %ax
         pushf
         cli                             # the tick may queue a stop meanwhile
-        mov     ring_head, %bx
+        push    %ax
+        call    room
+        pop     %ax
+        jae     6f
+        popf                            # the line is stuck: drop the frame
+        ret
+6:      mov     ring_head, %bx
         mov     %al, %dh                # the check starts with the type
         push    %ax
         mov     $SOH, %al

@@ -54,6 +54,7 @@ _start:
         pop     %es
         report  vector
 
+        call    key_waiting_checks      # before any say: no key is looked for yet
         call_driver 1, init
 
         # Voice: mode 0, tone 1, fourth 5, pitch 7, speed 3, pushed in that
@@ -79,7 +80,6 @@ _start:
         call    say
         call_driver 5, unknown
 
-        call    key_waiting_checks
         call    stop_checks
         call    write_report
         mov     $0x4C00, %ax
@@ -285,8 +285,8 @@ wait_ticks:
         mov     %es:0x46C, %bx
         add     $4, %bx
 1:      hlt
-        cmp     %es:0x46C, %bx
-        js      1b
+        cmp     %es:0x46C, %bx          # until the count reaches BX
+        jg      1b
         ret
 
 # Appends "name value\r\n" with the name at SI and the value in AX.

@@ -1,0 +1,63 @@
+"""Foreground benchmark in DOSBox: BENCH.COM counts rounds of work over 36
+ticks (emulated time, cycles fixed) without Quorvant, with Quorvant resident
+and idle, with the scan line watched and with chatter on while it writes
+through the BIOS. Prints the counts and their ratios to the first; asserts
+nothing. Run: python3 tests/e2e/bench_dos.py --dos build/dos --tools build/tests/e2e/dos
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dosbox_harness as harness  # noqa: E402
+
+
+def run(args, quorvant, menu_keys=None, bios=False):
+    """One DOSBox run of BENCH.COM; menu_keys are typed into the main menu first."""
+    programs = [os.path.join(args.dos, "SPEECH.COM"), os.path.join(args.dos, "QUORVANT.COM"),
+                os.path.join(args.tools, "BENCH.COM"), os.path.join(args.tools, "WAITKEY.COM")]
+    autoexec = ["@echo off", "SPEECH.COM > NUL"]
+    if quorvant:
+        autoexec.append("QUORVANT.COM")
+    if menu_keys:
+        autoexec.append("WAITKEY.COM z1")
+    autoexec.append("BENCH.COM 1" + ("b" if bios else ""))
+    with harness.Session(args, programs, autoexec, keyboard=bool(menu_keys)) as session:
+        if menu_keys:
+            if not session.wait_for_file("READY1.TXT", 60):
+                return None
+            session.keys("ctrl+alt+1")
+            if session.wait_for_utterance("In quorvant main.", 30) is None:
+                return None
+            session.keys(*menu_keys)
+            if session.wait_for_utterance("Out of quorvant main.", 30) is None:
+                return None            # the menu did not take its keys
+            session.keys("z")
+        if not session.wait_exit(180) or not os.path.exists(session.path("BENCH1.TXT")):
+            return None
+        return int(session.text("BENCH1.TXT").strip(), 16)
+
+
+def main():
+    args, _ = harness.arguments()
+    cases = [
+        ("without Quorvant", dict(quorvant=False)),
+        ("Quorvant resident, idle", dict(quorvant=True)),
+        ("scan line on row 1", dict(quorvant=True, menu_keys=["4", "1", "Return", "5"])),
+        ("without Quorvant, BIOS writes", dict(quorvant=False, bios=True)),
+        ("chatter on, BIOS writes", dict(quorvant=True, bios=True, menu_keys=["c", "5"])),
+    ]
+    base = {}
+    for name, options in cases:
+        count = run(args, **options)
+        reference = base.setdefault(options.get("bios", False), count)
+        if count is None:
+            print("%-32s not measured (the run or its menu keys failed)" % name)
+        elif reference:
+            print("%-32s %10d rounds  %.3f" % (name, count, count / reference))
+        else:
+            print("%-32s %10d rounds" % (name, count))
+
+
+if __name__ == "__main__":
+    main()
