@@ -44,15 +44,15 @@ TEST(Memory, DataAddressLeadsBackToTheObject) {
     sim::power_on();
     static uint8_t text[] = {3, 'a', 'b', 'c'};
     static uint8_t other[] = {1, 'z'};
-    const FarPtr t = data_address(text);
-    const FarPtr o = data_address(other);
+    const FarPtr t = data_address(text, sizeof text);
+    const FarPtr o = data_address(other, sizeof other);
     EXPECT_EQ(t.segment, program_segment());
     EXPECT_FALSE(same_address(t, o));
     EXPECT_EQ(sim::peek8(t.segment, static_cast<uint16_t>(t.offset + 2)), 'b');
     EXPECT_EQ(sim::peek8(o.segment, static_cast<uint16_t>(o.offset + 1)), 'z');
     sim::poke8(t.segment, static_cast<uint16_t>(t.offset + 3), 'x');
     EXPECT_EQ(text[3], 'x');
-    EXPECT_TRUE(same_address(data_address(text), t)) << "the same object keeps its address";
+    EXPECT_TRUE(same_address(data_address(text, sizeof text), t)) << "the same object keeps its address";
 }
 
 TEST(Video, PagesAndModesLieWhereTheBiosPutsThem) {
@@ -329,7 +329,7 @@ TEST(Driver, CallsLeaveTheStackAsTheyFoundIt) {
             driver_far_call(entry, 1, nullptr, 0);
             const uint16_t voice[] = {0, 1, 5, 7, 3};   // mode, tone, fourth, pitch, speed
             driver_far_call(entry, 2, voice, 5);
-            const FarPtr at = data_address(text);
+            const FarPtr at = data_address(text, static_cast<uint16_t>(text[0] + 1));
             const uint16_t say[] = {at.segment, at.offset};
             driver_far_call(entry, 7, say, 2);
         });
@@ -375,7 +375,7 @@ TEST(Driver, KeyRoutineAnswersOnlyOncePatched) {
             Registers r{};
             bios_call(0x7E, r);
             answer = r.ax;
-            const FarPtr at = data_address(text);
+            const FarPtr at = data_address(text, static_cast<uint16_t>(text[0] + 1));
             const uint16_t words[] = {at.segment, at.offset};
             driver_far_call(entry, 7, words, 2);
         });

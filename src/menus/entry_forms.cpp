@@ -30,7 +30,13 @@ constinit uint8_t* const window_bounds[4] = {
 // Read afresh at every check; kept 16 bits wide so that a BIOS byte of 255
 // cannot wrap to a screen of no rows.
 uint16_t rows_now() { return static_cast<uint16_t>(far_read8(0x40, 0x84) + 1); }
-uint16_t columns_now() { return far_read16(0x40, 0x4A); }
+// A BIOS claiming no columns describes no text screen; refusing every column
+// would leave the form, and the program behind it, stuck for good, so the
+// check then allows any column a byte can hold.
+uint16_t columns_now() {
+    const uint16_t columns = far_read16(0x40, 0x4A);
+    return columns == 0 ? 255 : columns;
+}
 
 void write_counted(const uint8_t* counted_text) { console_write(counted_text + 1, counted_text[0]); }
 

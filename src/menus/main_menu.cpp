@@ -108,7 +108,7 @@ void announce_opening() {
     quiet_routine[1] = 0xC0;
     quiet_routine[2] = 0xCF;
     quiet_routine[3] = 0x90;
-    int7e_routine = data_address(quiet_routine);
+    int7e_routine = data_address(quiet_routine, sizeof quiet_routine);
     set_vector(int7e, int7e_routine);
     driver_say(in_main);
     set_vector(int7e, saved);

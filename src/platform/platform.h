@@ -39,8 +39,9 @@ void far_copy_out(uint16_t segment, uint16_t offset, const void* source, uint16_
 FarPtr get_vector(uint8_t interrupt_number);
 void set_vector(uint8_t interrupt_number, FarPtr routine);
 
-// The far address of an object in the program's own data (DS:offset).
-FarPtr data_address(const void* object);
+// The far address of an object of `size` bytes in the program's own data
+// (DS:offset); what is reached through it must stay inside those bytes.
+FarPtr data_address(const void* object, uint16_t size);
 
 // ---- interrupt entries of the system -----------------------------------------
 // Each handler body gets the interrupted registers. It returns where the

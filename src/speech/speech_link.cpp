@@ -76,7 +76,7 @@ void driver_set_voice(uint16_t tone, uint16_t fourth, uint16_t pitch, uint16_t s
 void driver_say_counted(const uint8_t* counted_text) {
     if (!found) return;
     // The driver reads the caller's own buffer; no copy is made.
-    const FarPtr text = data_address(counted_text);
+    const FarPtr text = data_address(counted_text, static_cast<uint16_t>(counted_text[0] + 1));
     const uint16_t words[2] = {text.segment, text.offset};
     driver_far_call(driver_entry, command_say, words, 2);
 }

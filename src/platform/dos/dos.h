@@ -16,7 +16,11 @@ extern uint8_t dos_disk_entry[];
 extern uint8_t dos_old_int13[];
 extern uint8_t dos_break_entry[];
 extern uint8_t dos_critical_entry[];
+extern uint8_t dos_intercept_entry[];
+extern uint8_t dos_old_int15[];
 extern volatile uint8_t disk_busy;
+extern volatile uint8_t keyboard_depth;
+extern volatile uint8_t keyboard_code;
 
 void dos_port_write(uint16_t port, uint8_t value);
 uint16_t dos_interrupts_off();

@@ -116,6 +116,28 @@ dos_disk_entry:
 dos_old_int13:
         .long   0
 
+// INT 15h: the keyboard intercept (AH = 4Fh, AL = scan code) that the BIOS's
+// INT 9 handler calls after reading port 60h itself. Inside our keyboard
+// handlers the BIOS is handed the scan code read when the interrupt began:
+// the key click lies between that read and the BIOS's own, and by then the
+// keyboard controller may already show the next byte (DOSBox sends it 0.3 ms
+// after a read), which the BIOS would take twice and the first lost.
+        .globl  dos_intercept_entry, dos_old_int15
+dos_intercept_entry:
+        pushfw
+        cmpb    $0x4F, %ah
+        jne     1f
+        pushw   %ds
+        movw    %cs:code_data_segment, %ds
+        cmpb    $0, keyboard_depth
+        je      2f
+        movb    keyboard_code, %al
+2:      popw    %ds
+1:      popfw
+        ljmpw   *%cs:dos_old_int15
+dos_old_int15:
+        .long   0
+
 // Ctrl+Break and critical errors while the system runs on its own: ignored,
 // and a failing DOS call fails instead of asking the user.
         .globl  dos_break_entry, dos_critical_entry
@@ -126,7 +148,10 @@ dos_critical_entry:
         iret
 
         .bss
-        .globl  disk_busy
+        .globl  disk_busy, keyboard_depth, keyboard_code
 disk_busy:      .skip 1
+// Keyboard handlers of ours active now, and the scan code the outermost read.
+keyboard_depth: .skip 1
+keyboard_code:  .skip 1
 
         .section .note.GNU-stack,"",@progbits

@@ -35,11 +35,16 @@ constexpr uint8_t ctrl_alt = 0x0C;
 enum Run : uint8_t { run_popup = 1, run_background = 2, run_user = 4, run_release = 8 };
 
 // The vectors the kit takes over, and where each one points while it is ours.
-constexpr uint8_t hooked_numbers[] = {0x08, 0x09, 0x16, 0x28, 0x2F, 0x13};
+constexpr uint8_t hooked_numbers[] = {0x08, 0x09, 0x16, 0x28, 0x2F, 0x13, 0x15};
 constexpr uint8_t hook_timer = 0, hook_keyboard = 1, hook_services = 2, hook_idle = 3,
-                  hook_multiplex = 4, hook_disk = 5;
+                  hook_multiplex = 4, hook_disk = 5, hook_intercept = 6;
 constexpr uint8_t hook_count = sizeof hooked_numbers;
 uint32_t old_vectors[hook_count];
+
+void write_code_vector(uint16_t at, uint32_t value) {
+    far_write16(psp_segment, at, static_cast<uint16_t>(value));
+    far_write16(psp_segment, static_cast<uint16_t>(at + 2), static_cast<uint16_t>(value >> 16));
+}
 
 void (*tick_slot)();
 void (*background_slot)();
@@ -65,6 +70,7 @@ volatile uint8_t running;
 
 uint32_t own_vector(uint8_t hook) {
     if (hook == hook_disk) return packed(code_address(dos_disk_entry));
+    if (hook == hook_intercept) return packed(code_address(dos_intercept_entry));
     return packed(kit_entry_address(static_cast<uint8_t>(kit_timer_entry + hook)));
 }
 
@@ -173,6 +179,9 @@ void dispatch(bool idle) {
     // A tick never starts anything inside a run: the run may be in the middle
     // of a BIOS call or of speaking.
     if (!idle && running != 0) return;
+#ifdef KIT_DEBUG_NO_TICK_DISPATCH
+    if (!idle) return;
+#endif
     if (!dos_is_safe(idle)) return;
     if (release_wanted && running == 0) {
         release_now();
@@ -226,11 +235,22 @@ Registers& multiplex(uint16_t function, int16_t id_number) {
 FarPtr kit_timer(Registers&) {
     chain_call(hook_timer); // the BIOS counts the tick and ends the interrupt first
     if ((options & option_tick) && tick_slot) tick_slot();
+#ifdef KIT_DEBUG
+    far_write8(0xB800, 3840 + 140, static_cast<uint8_t>('0' + running));
+    far_write8(0xB800, 3840 + 142, static_cast<uint8_t>('0' + disk_busy));
+    far_write8(0xB800, 3840 + 144, static_cast<uint8_t>('0' + far_read8(dos_busy_flag.segment, dos_busy_flag.offset)));
+    far_write8(0xB800, 3840 + 146, static_cast<uint8_t>('0' + far_read8(critical_error_flag.segment, critical_error_flag.offset)));
+    far_write8(0xB800, 3840 + 148, static_cast<uint8_t>('0' + pending_slot()));
+    far_write8(0xB800, 3840 + 150, static_cast<uint8_t>('0' + popup_wanted));
+    static uint8_t spin; far_write8(0xB800, 3840 + 152, static_cast<uint8_t>('0' + (++spin & 7)));
+#endif
     dispatch(false);
     return FarPtr{0, 0};
 }
 
 FarPtr kit_keyboard(Registers&) {
+    // The scan code this interrupt began with, though the click of the
+    // system's handler may have let the controller move on since.
     uint8_t code = port_read(0x60);
     uint8_t shifts = far_read8(0x40, 0x17) & 0x0F;
     if (resident && shifts == hot_shifts && code == hot_key && (options & option_popups)) {
@@ -348,6 +368,9 @@ int16_t DoTsrInit(uint8_t hot_key_scan_code, uint8_t shift_mask, uint16_t kit_op
     hot_key = hot_key_scan_code;
     hot_shifts = shift_mask;
     options = kit_options;
+#ifdef KIT_DEBUG_OPTIONS
+    options &= static_cast<uint16_t>(~(KIT_DEBUG_OPTIONS));
+#endif
 
     Registers& r = dos(0x3400, 0, 0, 0);
     dos_busy_flag = FarPtr{r.bx, r.es};
@@ -357,9 +380,9 @@ int16_t DoTsrInit(uint8_t hot_key_scan_code, uint8_t shift_mask, uint16_t kit_op
                                  dos_busy_flag.segment};
 
     for (uint8_t i = 0; i < hook_count; ++i) old_vectors[i] = dos_get_vector(hooked_numbers[i]);
-    far_write16(psp_segment, code_offset(dos_old_int13), static_cast<uint16_t>(old_vectors[hook_disk]));
-    far_write16(psp_segment, code_offset(dos_old_int13) + 2,
-                static_cast<uint16_t>(old_vectors[hook_disk] >> 16));
+    // The two small entries of entries.S go on through a vector kept in code.
+    write_code_vector(code_offset(dos_old_int13), old_vectors[hook_disk]);
+    write_code_vector(code_offset(dos_old_int15), old_vectors[hook_intercept]);
     for (uint8_t i = 0; i < hook_count; ++i) dos_set_vector(hooked_numbers[i], own_vector(i));
 
     if (install_slot) install_slot(0);

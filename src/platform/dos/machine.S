@@ -76,9 +76,17 @@ _Z12far_copy_outttPKvt:
         retl
 
 // uint8_t port_read(uint16_t port)
+// Port 60h read inside one of our keyboard handlers gives the scan code of
+// this interrupt, even once the controller has moved on to the next byte.
         .globl  _Z9port_readt
 _Z9port_readt:
-        movw    %ax, %dx
+        cmpw    $0x60, %ax
+        jne     1f
+        cmpb    $0, keyboard_depth
+        je      1f
+        movzbl  keyboard_code, %eax
+        retl
+1:      movw    %ax, %dx
         inb     %dx, %al
         movzbl  %al, %eax
         retl

@@ -10,7 +10,7 @@ void set_vector(uint8_t interrupt_number, FarPtr routine) {
     dos_set_vector(interrupt_number, packed(routine));
 }
 
-FarPtr data_address(const void* object) { return FarPtr{code_offset(object), data_segment}; }
+FarPtr data_address(const void* object, uint16_t) { return FarPtr{code_offset(object), data_segment}; }
 
 // Entry number n is dos_entries + 8n (entries.S); the first three are Entry.
 constinit InterruptBody const interrupt_bodies[] = {
@@ -27,7 +27,17 @@ extern "C" uint32_t platform_interrupt(Registers* registers, uint32_t entry_numb
     // A BIOS video call runs with interrupts allowed; chatter's body may
     // speak from inside it.
     if (entry_number == static_cast<uint8_t>(Entry::video)) dos_enable_interrupts();
-    return packed(interrupt_bodies[entry_number](*registers));
+    // A keyboard interrupt's scan code is read once, by the outermost of our
+    // handlers; the inner ones and the BIOS (through INT 15h) get that one.
+    bool keyboard = entry_number == static_cast<uint8_t>(Entry::keyboard) ||
+                    entry_number == kit_keyboard_entry;
+    if (keyboard) {
+        if (keyboard_depth == 0) keyboard_code = port_read(0x60);
+        keyboard_depth = static_cast<uint8_t>(keyboard_depth + 1);
+    }
+    uint32_t next = packed(interrupt_bodies[entry_number](*registers));
+    if (keyboard) keyboard_depth = static_cast<uint8_t>(keyboard_depth - 1);
+    return next;
 }
 
 void call_interrupt_routine(FarPtr routine, Registers& registers) {

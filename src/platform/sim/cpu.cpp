@@ -14,6 +14,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 
@@ -25,13 +26,16 @@ namespace sim::detail {
 
 namespace {
 
-// One per machine. A machine that is powered off leaves its CPU thread
-// parked for good on its own baton, so nothing of it runs again.
+// One per machine. Powering off retires the machine's CPU: its thread,
+// parked on its baton (perhaps deep inside a routine waiting for a key), is
+// woken and unwound, and nothing of the old machine runs again.
 struct Cpu {
     std::mutex mutex;
     std::condition_variable changed;
     bool cpu_turn = false;
+    bool retired = false;
     std::deque<std::function<void()>> queue;
+    std::thread thread;
 };
 
 Cpu* current = nullptr;
@@ -91,7 +95,11 @@ void wait_for_input() {
             }
             cpu->cpu_turn = false;
             cpu->changed.notify_all();
-            cpu->changed.wait(lock, [cpu] { return cpu->cpu_turn && !cpu->queue.empty(); });
+            cpu->changed.wait(lock, [cpu] { return cpu->retired || (cpu->cpu_turn && !cpu->queue.empty()); });
+            if (cpu->retired) {
+                lock.unlock();
+                pthread_exit(nullptr); // unwinds whatever routine was waiting
+            }
         }
         action = std::move(cpu->queue.front());
         cpu->queue.pop_front();
@@ -200,8 +208,17 @@ FarPtr entry_address(Entry entry) {
 namespace sim {
 
 void power_on(const Setup& s) {
-    // A CPU still inside a routine of the old machine stays parked on its
-    // own baton for good.
+    if (current && !on_cpu()) {
+        {
+            std::lock_guard<std::mutex> lock(current->mutex);
+            current->retired = true;
+        }
+        current->changed.notify_all();
+        current->thread.join();
+        delete current;
+    }
+    // (Powered on from the CPU itself, the old thread is this one: it simply
+    // stops being the machine's CPU.)
     current = new Cpu;
     mine = nullptr;
     second_copy = false;
@@ -231,7 +248,7 @@ void power_on(const Setup& s) {
     console_reset();
     files_reset();
     kit_reset();
-    std::thread(cpu_main, current).detach();
+    current->thread = std::thread(cpu_main, current);
 }
 
 const Setup& setup() { return machine_setup; }

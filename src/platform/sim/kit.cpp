@@ -206,7 +206,7 @@ int16_t kit_check_resident(const uint8_t identifier[8], int16_t& id_number) {
     Registers r{};
     r.ax = 0x5453;
     r.bx = 0;
-    const FarPtr text = data_address(identifier);
+    const FarPtr text = data_address(identifier, 8);
     r.ds = text.segment;
     r.si = text.offset;
     bios_call(0x2F, r);

@@ -10,12 +10,15 @@ Shared* shared = nullptr;
 
 namespace {
 
-// Each object handed to data_address gets a slot of 256 bytes (room for any
-// counted text) in the window; the least recently used slot is reused.
+// Each object handed to data_address gets a slot of 256 bytes in the window
+// (room for any counted text); only the object's own bytes lead back to host
+// memory, the rest of the slot is plain memory. The least recently used slot
+// is reused.
 constexpr uint16_t slot_size = 256;
 constexpr int slot_count = (window_end - window_start) / slot_size;
 struct Slot {
     const uint8_t* host;
+    uint16_t size;
     uint64_t used;
 };
 Slot slots[slot_count];
@@ -28,15 +31,16 @@ uint8_t* window_byte(uint32_t address) {
     const uint32_t base = window_base();
     if (address < base || address >= base + (window_end - window_start)) return nullptr;
     Slot& s = slots[(address - base) / slot_size];
-    if (!s.host) return nullptr;
+    const uint32_t inside = (address - base) % slot_size;
+    if (!s.host || inside >= s.size) return nullptr;
     s.used = ++use_clock;
-    return const_cast<uint8_t*>(s.host) + (address - base) % slot_size;
+    return const_cast<uint8_t*>(s.host) + inside;
 }
 
 } // namespace
 
 void forget_data_window() {
-    for (Slot& s : slots) s = Slot{nullptr, 0};
+    for (Slot& s : slots) s = Slot{nullptr, 0, 0};
     use_clock = 0;
 }
 
@@ -110,7 +114,7 @@ void set_vector(uint8_t n, FarPtr routine) {
     write16(n * 4u + 2, routine.segment);
 }
 
-FarPtr data_address(const void* object) {
+FarPtr data_address(const void* object, uint16_t size) {
     const uint8_t* host = static_cast<const uint8_t*>(object);
     int chosen = 0;
     for (int i = 0; i < slot_count; ++i) {
@@ -120,7 +124,8 @@ FarPtr data_address(const void* object) {
         }
         if (slots[i].used < slots[chosen].used) chosen = i;
     }
-    slots[chosen] = Slot{host, ++use_clock};
+    if (size > slot_size) size = slot_size;
+    slots[chosen] = Slot{host, size, ++use_clock};
     return FarPtr{static_cast<uint16_t>(window_start + chosen * slot_size), program_segment()};
 }
 

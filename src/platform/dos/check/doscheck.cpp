@@ -131,7 +131,7 @@ void check_memory() {
     volatile uint8_t count = 5;
     decrement_indivisibly(&count);
     check(count == 4, "indivisible decrement");
-    FarPtr here = data_address(block);
+    FarPtr here = data_address(block, sizeof block);
     check(here.segment == data_segment && far_read8(here.segment, here.offset + 2) == 'r',
           "data address reaches our own data");
     check(program_segment() == psp_segment && far_read16(psp_segment, 0) == 0x20CD &&
@@ -185,8 +185,8 @@ void check_driver_call(bool pops) {
         static_cast<uint8_t>(pops ? 0xCA : 0xCB), 10, 0};    // retf 10 / retf
     for (uint8_t i = 0; i < sizeof code; ++i) driver_code[i] = code[i];
     const uint16_t words[5] = {0, 1, 5, 5, 9};
-    driver_far_call(data_address(driver_code), 2, words, 5);
-    driver_far_call(data_address(driver_code), 7, words, 2);
+    driver_far_call(data_address(driver_code, sizeof driver_code), 2, words, 5);
+    driver_far_call(data_address(driver_code, sizeof driver_code), 7, words, 2);
     check(driver_saw_command == 7 && driver_saw_word == 1,
           pops ? "driver call, driver removes its arguments" : "driver call, driver leaves its arguments");
 }
@@ -259,6 +259,12 @@ int quorvant_main() {
         key_mode = static_cast<uint8_t>(mode[4] - '0');
         chain_nine = get_vector(9);
         set_vector(9, entry_address(Entry::keyboard));
+        // As the kit does: the BIOS is given the scan code our entry read.
+        FarPtr chain_fifteen = get_vector(0x15);
+        far_write16(psp_segment, code_offset(dos_old_int15), chain_fifteen.offset);
+        far_write16(psp_segment, static_cast<uint16_t>(code_offset(dos_old_int15) + 2),
+                    chain_fifteen.segment);
+        if (mode[0] >= 5 && mode[5] == 'I') set_vector(0x15, code_address(dos_intercept_entry));
         int16_t h = file_create("KEYS.TXT");
         for (uint8_t i = 0; i < 4; ++i) {
             uint8_t k = console_read_key();
@@ -266,6 +272,26 @@ int quorvant_main() {
         }
         file_close(h);
         set_vector(9, chain_nine);
+        set_vector(0x15, chain_fifteen);
+        return 0;
+    }
+    if (mode[0] >= 3 && mode[2] == '/' && mode[3] == 'V') {
+        // "/V": the vectors a resident copy hooks, and the tick count, into VECTORS.TXT.
+        log_file = file_create("VECTORS.TXT");
+        static const uint8_t numbers[] = {0x08, 0x09, 0x10, 0x13, 0x15, 0x16, 0x1C, 0x28, 0x2F, 0x7E};
+        for (uint8_t n : numbers) {
+            FarPtr v = get_vector(n);
+            put_number(n);
+            put(" ");
+            put_number(v.segment);
+            put(":");
+            put_number(v.offset);
+            end_line();
+        }
+        put("ticks ");
+        put_number(far_read16(0x40, 0x6C));
+        end_line();
+        file_close(log_file);
         return 0;
     }
     if (mode[0] >= 3 && mode[2] == '/' && mode[3] == 'W') {

@@ -1,0 +1,304 @@
+#!/usr/bin/env python3
+"""Real key presses into DOSBox with SPEECH.COM and QUORVANT.COM resident.
+
+Xvfb gives DOSBox a window, xdotool types into it, and a loopback listener
+decodes the speech driver's frames from COM1. Checks that typing at the DOS
+prompt gives every key once (shifted ones too), that Ctrl+Alt+1 opens the main
+menu and its keys work (P steps the pitch), that 5 leaves it and the screen
+comes back, and that Ctrl+Alt+P enters review mode, Up and Down read rows and
+Esc leaves. Every wait polls a condition with a deadline.
+
+Usage: run-keys.py <dosbox> <folder with QUORVANT.COM, DOSCHECK.COM, SPEECH.COM>
+Exit code 77 (skipped) when Xvfb, xdotool or SPEECH.COM is missing.
+"""
+
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SKIPPED = 77
+
+
+def wait_until(condition, timeout, step=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(step)
+
+
+class Listener:
+    """The host end of COM1: frames of docs/wire-protocol.md, as (type, payload)."""
+
+    def __init__(self):
+        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(1)
+        self.server.settimeout(0.2)
+        self.port = self.server.getsockname()[1]
+        self.buffer = bytearray()
+        self.frames = []
+        self.lock = threading.Lock()
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        connection = None
+        while connection is None and not self.stopping.is_set():
+            try:
+                connection, _ = self.server.accept()
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+        if connection is None:
+            return
+        connection.settimeout(0.2)
+        with connection:
+            while not self.stopping.is_set():
+                try:
+                    data = connection.recv(4096)
+                except socket.timeout:
+                    continue
+                except OSError:
+                    return
+                if not data:
+                    return
+                with self.lock:
+                    self.buffer += data
+                    self.decode()
+
+    def decode(self):
+        while len(self.buffer) >= 4:
+            if self.buffer[0] != 1:
+                del self.buffer[0]
+                continue
+            length = self.buffer[2]
+            if len(self.buffer) < 4 + length:
+                return
+            self.frames.append((chr(self.buffer[1]), bytes(self.buffer[3:3 + length])))
+            del self.buffer[:4 + length]
+
+    def said(self):
+        with self.lock:
+            return [p.decode("cp437") for k, p in self.frames if k == "S"]
+
+    def voices(self):
+        with self.lock:
+            return [struct.unpack("<5H", p) for k, p in self.frames if k == "V" and len(p) == 10]
+
+    def close(self):
+        self.stopping.set()
+        self.thread.join(timeout=5)
+        self.server.close()
+
+
+class Run:
+    def __init__(self, dosbox, programs, work):
+        self.processes = []
+        self.work = work
+        self.drive = os.path.join(work, "c")
+        os.mkdir(self.drive)
+        for name in ("SPEECH.COM", "QUORVANT.COM", "DOSCHECK.COM"):
+            shutil.copy(os.path.join(programs, name), self.drive)
+        self.listener = Listener()
+        self.display = self.start_xvfb()
+        conf = os.path.join(work, "keys.conf")
+        with open(conf, "w") as f:
+            f.write("\n".join([
+                "[sdl]", "output=surface", "usescancodes=true",
+                "[dosbox]", "machine=svga_s3", "memsize=4",
+                "[cpu]", "core=normal", "cycles=fixed 20000",
+                "[mixer]", "nosound=true",
+                "[serial]",
+                "serial1=nullmodem server:127.0.0.1 port:%d transparent:1" % self.listener.port,
+                "[autoexec]", 'mount c "%s"' % self.drive, "c:",
+                "SPEECH.COM > NUL", "QUORVANT.COM", ""]))
+        environment = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy")
+        environment.pop("SDL_VIDEODRIVER", None)
+        self.log = open(os.path.join(work, "dosbox.log"), "w")
+        self.processes.append(subprocess.Popen([dosbox, "-conf", conf], stdout=self.log,
+                                               stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                               env=environment))
+        self.window = wait_until(self.find_window, 30, 0.1)
+
+    def start_xvfb(self):
+        read_end, write_end = os.pipe()
+        self.processes.append(subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL))
+        os.close(write_end)
+        number = b""
+        os.set_blocking(read_end, False)
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            try:
+                chunk = os.read(read_end, 16)
+            except BlockingIOError:
+                time.sleep(0.05)
+                continue
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip():
+            raise RuntimeError("Xvfb gave no display")
+        return ":" + number.decode().strip()
+
+    def x(self, *words, output=False):
+        result = subprocess.run(list(words), env=dict(os.environ, DISPLAY=self.display),
+                                capture_output=True, timeout=20, stdin=subprocess.DEVNULL)
+        return result.stdout if output else result.returncode
+
+    def find_window(self):
+        found = self.x("xdotool", "search", "--name", "DOSBox", output=True).split()
+        return found[-1].decode() if found else None
+
+    def keys(self, *names):
+        self.x("xdotool", "windowfocus", self.window)
+        self.x("xdotool", "key", "--delay", "120", *names)
+
+    def line(self, text):
+        """Types `text`, then Enter (a newline in the text is not taken as Enter)."""
+        self.x("xdotool", "windowfocus", self.window)
+        self.x("xdotool", "type", "--delay", "120", text)
+        self.x("xdotool", "key", "Return")
+
+    def row_image(self, row):
+        """Row `row` (1-based) of the text screen as pixels: 8x16 cells."""
+        return self.x("import", "-window", self.window, "-crop", "640x16+0+%d" % (16 * (row - 1)),
+                      "rgb:-", output=True)
+
+    def file(self, name):
+        path = os.path.join(self.drive, name)
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read().decode("cp437")
+
+    def said_after(self, count, text, timeout=30):
+        """Waits for `text` among the utterances after the first `count`."""
+        return wait_until(lambda: text in self.listener.said()[count:], timeout)
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait(timeout=10)
+        self.listener.close()
+        self.log.close()
+
+
+def main():
+    dosbox, programs = sys.argv[1], sys.argv[2]
+    for tool in ("Xvfb", "xdotool", "import"):
+        if not shutil.which(tool):
+            print("skipped: %s missing" % tool)
+            return SKIPPED
+    if not os.path.exists(os.path.join(programs, "SPEECH.COM")):
+        print("skipped: SPEECH.COM missing")
+        return SKIPPED
+    work = tempfile.mkdtemp()
+    run = None
+    failures = 0
+
+    def expect(ok, what):
+        nonlocal failures
+        print(("ok   " if ok else "FAIL ") + what)
+        if not ok:
+            failures += 1
+            # QUORVANT_SHOTS=<folder>: a screenshot of every failure, for a person to look at.
+            shots = os.environ.get("QUORVANT_SHOTS")
+            if shots and run is not None:
+                run.x("import", "-window", run.window, os.path.join(shots, "fail%d.png" % failures))
+        return ok
+
+    try:
+        run = Run(dosbox, programs, work)
+        if not expect(run.window is not None, "DOSBox window appeared"):
+            return 1
+        ready = wait_until(lambda: run.file("QUORVANT.DAT") is not None and
+                           "Press Alt & control & 1 to activate quorvant menu." in run.listener.said(), 60)
+        if not expect(ready, "QUORVANT.COM resident and announced"):
+            return 1
+
+        # At the prompt: each key once, Shift kept.
+        run.line("echo aBc>K1.TXT")
+        wait_until(lambda: run.file("K1.TXT") is not None, 20)
+        expect((run.file("K1.TXT") or "").strip() == "aBc", "typed line comes through once: %r"
+               % run.file("K1.TXT"))
+        run.line("echo Quorvant SAYS Hi!>K2.TXT")
+        wait_until(lambda: run.file("K2.TXT") is not None, 20)
+        expect((run.file("K2.TXT") or "").strip() == "Quorvant SAYS Hi!",
+               "shifted and unshifted keys mixed: %r" % run.file("K2.TXT"))
+        run.line("DOSCHECK /S1")
+        wait_until(lambda: run.file("SCREEN1.TXT") is not None, 20)
+        before = run.file("SCREEN1.TXT") or ""
+        expect("C:\\>echo aBc>K1.TXT" in before, "the prompt screen holds the typed line")
+
+        # The main menu on the hot key; P steps the pitch; 5 leaves.
+        count = len(run.listener.said())
+        run.keys("ctrl+alt+1")
+        expect(run.said_after(count, "In quorvant main."), "Ctrl+Alt+1 opens the main menu")
+        pitch_row = run.row_image(15)
+        voices = len(run.listener.voices())
+        run.keys("p")
+        stepped = wait_until(lambda: any(v[3] == 6 for v in run.listener.voices()[voices:]), 20)
+        expect(stepped, "P in the menu steps the pitch from 5 to 6 (voice frame)")
+        expect(wait_until(lambda: run.row_image(15) != pitch_row, 10), "P changes row 15 of the menu")
+        count = len(run.listener.said())
+        run.keys("5")
+        expect(run.said_after(count, "Out of quorvant main."), "5 leaves the menu")
+        run.line("DOSCHECK /S2")
+        wait_until(lambda: run.file("SCREEN2.TXT") is not None, 20)
+        after = (run.file("SCREEN2.TXT") or "").splitlines()
+        first = before.splitlines()
+        restored = len(after) == len(first) and all(
+            a == b for a, b in zip(after, first) if "DOSCHECK /S" not in a + b and a.strip() and b.strip())
+        expect("QUORVANT MAIN MENU." not in "".join(after) and "C:\\>echo aBc>K1.TXT" in "\n".join(after)
+               and restored, "the screen is restored after the menu")
+
+        # Review mode on the Print Screen stand-in.
+        count = len(run.listener.said())
+        run.keys("ctrl+alt+p")
+        expect(run.said_after(count, "In screen review mode."), "Ctrl+Alt+P enters review mode")
+        # The review cursor starts on the prompt row; the row above it holds
+        # the output of the last command, the one above that the command.
+        count = len(run.listener.said())
+        run.keys("Up")
+        expect(wait_until(lambda: any("DOSCHECK" in s or "S2" in s for s in run.listener.said()[count:]), 20),
+               "Up reads the row above: %r" % run.listener.said()[count:])
+        count = len(run.listener.said())
+        run.keys("Down")
+        expect(wait_until(lambda: len(run.listener.said()) > count, 20),
+               "Down reads the next row: %r" % run.listener.said()[count:])
+        count = len(run.listener.said())
+        run.keys("Escape")
+        expect(run.said_after(count, "Out of screen review mode."), "Esc leaves review mode")
+        run.line("echo done>K3.TXT")
+        wait_until(lambda: run.file("K3.TXT") is not None, 20)
+        expect((run.file("K3.TXT") or "").strip() == "done", "the prompt takes keys again")
+    finally:
+        if run is not None:
+            run.close()
+            if failures:
+                print("--- said:", run.listener.said())
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

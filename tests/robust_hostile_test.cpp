@@ -1,0 +1,310 @@
+// The resident copy against what the world may hand it: damaged files, a
+// state record pointing anywhere, a missing or moved speech driver, another
+// program hooked in after it, a burst of keys, a flood of BIOS output.
+#include <dirent.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/core.h"
+#include "dictionary/dictionary.h"
+#include "menus/menus.h"
+#include "platform/sim/sim.h"
+#include "screen/screen.h"
+#include "speech/speech.h"
+
+namespace {
+
+void background_run(int count = 1) {
+    for (int i = 0; i < count; ++i) {
+        sim::tick();
+        sim::idle();
+    }
+}
+
+void expect_no_crash() {
+    for (const std::string& event : sim::events()) EXPECT_NE(event.rfind("crash", 0), 0u) << event;
+}
+
+std::vector<std::string> spoken() {
+    std::vector<std::string> out;
+    for (const std::string& text : sim::utterances())
+        if (!text.empty()) out.push_back(text);
+    return out;
+}
+
+void start_resident(const sim::Setup& setup = sim::Setup()) {
+    sim::power_on(setup);
+    ASSERT_EQ(sim::start(""), sim::stayed_resident);
+    sim::clear_events();
+}
+
+std::string record(const std::string& word, const std::string& phonetic) {
+    std::string r(57, '\0');
+    r[0] = static_cast<char>(word.size());
+    r.replace(1, word.size(), word);
+    r[21] = static_cast<char>(phonetic.size());
+    r.replace(22, phonetic.size(), phonetic);
+    return r;
+}
+
+uint16_t word_at(const std::string& bytes, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+void put_word(std::string& bytes, size_t at, uint16_t value) {
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+// ---- the dictionary file --------------------------------------------------------------
+
+// Loaded over apple, cat and hello from the editor's menu (2, then 5), then
+// "hello" spoken: what the table holds afterwards shows in the count and in
+// whether the replacement is still found (the search trusts the order it is
+// given: an unsorted file may or may not be searched well). Lengths above the fields are cut
+// (an existing test shows that); these are the files that are short, long,
+// unsorted or full of holes.
+TEST(HostileDictionaryFile, LoadsWhatItCanAndNeverReadsPastARecord) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int count;
+        std::string hello_spoken;
+    };
+    std::string long_file = record("hello", "hehlo");
+    long_file += std::string(250 * 57 - long_file.size(), '\0');
+    long_file += std::string(20000 - long_file.size(), '\x7F');   // past record 250: never read
+    const Case cases[] = {
+        {"one byte: the first record's length byte only", "\x02", 3, "<<~hehlo>>"},
+        {"20,000 bytes", long_file, 1, "<<~hehlo>>"},
+        {"out of order", record("zebra", "zeebra") + record("hello", "hehlo") + record("ant", "ant"), 3, "<<~hehlo>>"},
+        // Only the first counted slots are searched: a word behind a hole is not found.
+        {"gaps", record("", "") + record("hello", "hehlo") + record("", "x"), 1, "hello"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_resident();
+        sim::run([] {
+            dictionary_clear();
+            const char* const words[][2] = {{"apple", "apul"}, {"cat", "kat"}, {"hello", "hehlo"}};
+            for (const auto& w : words) {
+                CountedString<20> word{};
+                CountedString<35> phonetic{};
+                word.assign(w[0]);
+                phonetic.assign(w[1]);
+                dictionary_insert(word.raw(), phonetic.raw());
+            }
+        });
+        sim::write_file("quorvant.dic", c.bytes);
+        for (const char* key : {"Ctrl+Alt+1", "2", "5", "Esc", "5"}) sim::press(key);
+        EXPECT_EQ(dictionary_count, c.count);
+        for (uint16_t slot = 1; slot <= dictionary_capacity; ++slot) {
+            EXPECT_LE(dictionary_slot(static_cast<uint8_t>(slot)).word.length, 20);
+            EXPECT_LE(dictionary_slot(static_cast<uint8_t>(slot)).phonetic.length, 35);
+        }
+        sim::clear_events();
+        sim::run([] {
+            SpeechLine.assign("hello");
+            speak();
+        });
+        EXPECT_EQ(spoken(), std::vector<std::string>{c.hello_spoken});
+        expect_no_crash();
+    }
+}
+
+// ---- the state file -------------------------------------------------------------------
+
+// A record of the copy now resident but full of foreign addresses is trusted
+// for the vectors, as it must be; the patch word is written only into the
+// speech driver's own routine, so a record pointing at the BIOS data area or
+// at another program's code changes nothing there. (Records of another copy,
+// cut short or missing are refused; the residency tests show that.)
+TEST(HostileStateFile, ARecordPointingAnywhereWritesOnlyWhatIsOurs) {
+    start_resident();
+    std::string bytes = sim::read_file("quorvant.dat");
+    ASSERT_EQ(bytes.size(), 20u);
+    const FarPtr their_routine{0x0100, 0x3000};
+    sim::poke_bytes(0x3000, 0x0100, std::vector<uint8_t>(64, 0x90));
+    for (const FarPtr target : {FarPtr{0x0000, 0x0040}, their_routine, FarPtr{0xFFF0, 0xFFFF}}) {
+        SCOPED_TRACE(target.segment);
+        std::string hostile = bytes;
+        put_word(hostile, 14, target.segment);
+        put_word(hostile, 16, target.offset);
+        put_word(hostile, 18, 0xBEEF);
+        const uint16_t was = sim::peek16(target.segment, static_cast<uint16_t>(target.offset + 34));
+        sim::write_file("quorvant.dat", hostile);
+        EXPECT_EQ(sim::start("/U"), 1);
+        EXPECT_EQ(sim::peek16(target.segment, static_cast<uint16_t>(target.offset + 34)), was);
+        EXPECT_EQ(sim::vector(9).segment, word_at(bytes, 8));
+        EXPECT_EQ(sim::vector(9).offset, word_at(bytes, 6));
+        start_resident();
+        bytes = sim::read_file("quorvant.dat");
+    }
+}
+
+// ---- the speech driver ------------------------------------------------------------------
+
+// The driver found at each candidate vector in turn speaks the whole road of
+// a Print Screen; without a driver the same road is silent and ends as usual.
+TEST(HostileSpeechDriver, EveryCandidateVectorOrNoneServesReviewMode) {
+    const uint8_t vectors[] = {0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0xF1, 0xF2,
+                               0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF9, 0xFC, 0xFD, 0x00};
+    for (const uint8_t vector : vectors) {
+        SCOPED_TRACE(static_cast<int>(vector));
+        sim::Setup setup;
+        setup.driver_vector = vector;
+        setup.driver_key_routine = vector != 0;
+        start_resident(setup);
+        sim::fill_screen(' ');
+        sim::put_text(1, 1, "first row");
+        sim::set_cursor(1, 1);
+        sim::press("PrintScreen");
+        background_run(2);
+        for (const char* key : {"Down", "Up", "?", "Esc", "Ctrl+Alt+1", "P", "5"}) sim::press(key);
+        const std::vector<std::string> said = spoken();
+        if (vector == 0) {
+            EXPECT_TRUE(said.empty());
+        } else {
+            ASSERT_FALSE(said.empty());
+            EXPECT_EQ(said.front(), "In screen review mode.");
+            EXPECT_NE(std::find(said.begin(), said.end(), "first row "), said.end());
+            EXPECT_EQ(said.back(), "Out of quorvant main.");
+        }
+        expect_no_crash();
+    }
+}
+
+// ---- removal with another program hooked in after us ---------------------------------
+
+TEST(HostileRemoval, AnotherProgramOnInt9KeepsTheReleasePendingAndKeepsWorking) {
+    start_resident();
+    const FarPtr ours = sim::vector(9);
+    const FarPtr theirs{0x0000, 0x6000};
+    int their_keys = 0;
+    sim::install_routine_at(theirs, [&their_keys, ours](Registers& r) {
+        ++their_keys;
+        call_interrupt_routine(ours, r);
+    });
+    sim::set_vector_of(9, theirs);
+    EXPECT_EQ(sim::start("/U"), 1);
+    // The second copy put back what the record says, over the other program.
+    const uint16_t kept = sim::resident_paragraphs();
+    sim::set_vector_of(9, theirs);
+    their_keys = 0;
+    sim::type("abc");
+    background_run(3);
+    EXPECT_EQ(their_keys, 6);   // make and break of each
+    EXPECT_EQ(sim::keys_waiting(), 3);
+    EXPECT_NE(kept, 0);
+    EXPECT_NE(sim::resident_paragraphs(), 0) << "released while not all its vectors were its own";
+    expect_no_crash();
+}
+
+// ---- floods -----------------------------------------------------------------------------
+
+TEST(HostileFlood, AThousandKeysWithKeyEchoOnStayInsideTheRing) {
+    start_resident();
+    sim::press("Ctrl+Alt+1");
+    sim::press("3");
+    sim::press("5");
+    background_run(5);
+    sim::clear_events();
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 1000; ++i) {
+        burst.push_back(static_cast<uint8_t>(0x10 + i % 10));
+        burst.push_back(static_cast<uint8_t>((0x10 + i % 10) | 0x80));
+    }
+    sim::scan_codes(burst);
+    EXPECT_LE(ring_count, key_ring_size);
+    EXPECT_GE(ring_read_index, 1);
+    EXPECT_LE(ring_read_index, key_ring_size);
+    EXPECT_GE(ring_write_index, 1);
+    EXPECT_LE(ring_write_index, key_ring_size);
+    background_run(1100);
+    EXPECT_EQ(ring_count, 0);
+    EXPECT_EQ(spoken().size(), key_ring_size);
+    // The ring works on after it.
+    sim::clear_events();
+    sim::press("a");
+    background_run(2);
+    EXPECT_EQ(spoken(), std::vector<std::string>{"ay"});
+    expect_no_crash();
+}
+
+TEST(HostileFlood, ChatterSpeaksAHundredKilobytesInPiecesWithoutLosingACharacter) {
+    start_resident();
+    sim::press("Ctrl+Alt+1");
+    sim::press("C");
+    sim::press("5");
+    sim::clear_events();
+    std::string text;
+    for (int i = 0; text.size() < 100 * 1024; ++i) text += "word" + std::to_string(i % 1000) + " ";
+    sim::bios_teletype(text);
+    background_run(12);   // the quiet spell flushes what is left
+    size_t heard = 0;
+    for (const std::string& piece : sim::utterances()) {
+        EXPECT_LE(piece.size(), 255u);
+        heard += piece.size();
+    }
+    // Spaces may collapse on the way; every other character is heard.
+    size_t letters = 0;
+    for (char c : text) letters += c != ' ';
+    size_t heard_letters = 0;
+    for (const std::string& piece : sim::utterances())
+        for (char c : piece) heard_letters += c != ' ';
+    EXPECT_EQ(heard_letters, letters);
+    EXPECT_GT(heard, 0u);
+    expect_no_crash();
+}
+
+// ---- faults these tests once found ------------------------------------------------
+
+// With the BIOS reporting 0 columns every column bound used to be refused, so
+// the window form never returned and the menu could never be left.
+TEST(HostileState, TheWindowFormCanBeLeftOnAScreenOfNoColumns) {
+    start_resident();
+    sim::set_geometry(25, 0);
+    for (const char* key : {"Ctrl+Alt+1", "1", "Esc", "Esc", "Esc", "Esc", "5"}) sim::press(key);
+    EXPECT_FALSE(menu_active);
+    expect_no_crash();
+}
+
+// A state record whose patch fields point into the program's own data makes
+// removal look for the driver's marker there; the read must stay inside the
+// object it lands in (AddressSanitizer shows it when it does not).
+TEST(HostileState, FarReadsIntoTheProgramsDataStayInsideTheObject) {
+    start_resident();
+    std::string bytes = sim::read_file("quorvant.dat");
+    const FarPtr identifier = data_address(resident_identifier.raw(), sizeof resident_identifier);
+    put_word(bytes, 14, identifier.segment);
+    put_word(bytes, 16, static_cast<uint16_t>(identifier.offset));
+    sim::write_file("quorvant.dat", bytes);
+    sim::poke8(program_segment(), 0x80, 2);
+    sim::poke_bytes(program_segment(), 0x81, {'/', 'U', 0x0D});
+    sim::run([] { quorvant_main(); });
+    expect_no_crash();
+}
+
+// Powering on a fresh machine must not leave the old machine's CPU thread
+// behind, even when a routine of it was waiting for a key.
+TEST(HostileState, PoweringOnReleasesTheOldMachinesThread) {
+    auto threads = [] {
+        int count = 0;
+        DIR* tasks = opendir("/proc/self/task");
+        while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+        closedir(tasks);
+        return count;
+    };
+    sim::power_on();
+    const int before = threads();
+    for (int i = 0; i < 50; ++i) {
+        sim::run([] { console_read_key(); }); // left waiting for a key
+        sim::power_on();
+    }
+    EXPECT_EQ(threads(), before);
+}
+
+} // namespace
