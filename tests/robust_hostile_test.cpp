@@ -272,6 +272,26 @@ TEST(HostileState, TheWindowFormCanBeLeftOnAScreenOfNoColumns) {
     expect_no_crash();
 }
 
+// A BIOS row byte of FFh used to count as a screen of no rows: review mode
+// fitted the window to row 0, and the window form then refused the window's
+// own start row for good, so review mode could never be left.
+TEST(HostileState, ARowByteOfFFhStillLetsTheUserOut) {
+    start_resident();
+    sim::set_geometry(0, 80); // rows minus one = FFh
+    sim::press("PrintScreen");
+    for (int i = 0; i < 3; ++i) {
+        sim::tick();
+        sim::idle();
+    }
+    for (const char* key : {"W", "Esc", "Esc", "Esc", "Esc", "Esc"}) sim::press(key);
+    EXPECT_FALSE(review_requested);
+    EXPECT_FALSE(popup_entered);
+    const std::vector<std::string> heard = sim::utterances();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), "Out of screen review mode.");
+    expect_no_crash();
+}
+
 // A state record whose patch fields point into the program's own data makes
 // removal look for the driver's marker there; the read must stay inside the
 // object it lands in (AddressSanitizer shows it when it does not).

@@ -28,7 +28,12 @@ void video_memory(uint16_t& segment, uint16_t& offset) {
 
 } // namespace
 
-uint8_t screen_rows() { return static_cast<uint8_t>(far_read8(bios_data, 0x84) + 1); }
+// A row byte of FFh would wrap to a screen of no rows; 255 is the most a row
+// number can be.
+uint8_t screen_rows() {
+    const uint8_t last_row = far_read8(bios_data, 0x84);
+    return last_row == 0xFF ? last_row : static_cast<uint8_t>(last_row + 1);
+}
 uint16_t screen_columns() { return far_read16(bios_data, 0x4A); }
 uint8_t video_mode() { return far_read8(bios_data, 0x49); }
 
