@@ -179,9 +179,6 @@ void dispatch(bool idle) {
     // A tick never starts anything inside a run: the run may be in the middle
     // of a BIOS call or of speaking.
     if (!idle && running != 0) return;
-#ifdef KIT_DEBUG_NO_TICK_DISPATCH
-    if (!idle) return;
-#endif
     if (!dos_is_safe(idle)) return;
     if (release_wanted && running == 0) {
         release_now();
@@ -235,15 +232,6 @@ Registers& multiplex(uint16_t function, int16_t id_number) {
 FarPtr kit_timer(Registers&) {
     chain_call(hook_timer); // the BIOS counts the tick and ends the interrupt first
     if ((options & option_tick) && tick_slot) tick_slot();
-#ifdef KIT_DEBUG
-    far_write8(0xB800, 3840 + 140, static_cast<uint8_t>('0' + running));
-    far_write8(0xB800, 3840 + 142, static_cast<uint8_t>('0' + disk_busy));
-    far_write8(0xB800, 3840 + 144, static_cast<uint8_t>('0' + far_read8(dos_busy_flag.segment, dos_busy_flag.offset)));
-    far_write8(0xB800, 3840 + 146, static_cast<uint8_t>('0' + far_read8(critical_error_flag.segment, critical_error_flag.offset)));
-    far_write8(0xB800, 3840 + 148, static_cast<uint8_t>('0' + pending_slot()));
-    far_write8(0xB800, 3840 + 150, static_cast<uint8_t>('0' + popup_wanted));
-    static uint8_t spin; far_write8(0xB800, 3840 + 152, static_cast<uint8_t>('0' + (++spin & 7)));
-#endif
     dispatch(false);
     return FarPtr{0, 0};
 }
@@ -368,9 +356,6 @@ int16_t DoTsrInit(uint8_t hot_key_scan_code, uint8_t shift_mask, uint16_t kit_op
     hot_key = hot_key_scan_code;
     hot_shifts = shift_mask;
     options = kit_options;
-#ifdef KIT_DEBUG_OPTIONS
-    options &= static_cast<uint16_t>(~(KIT_DEBUG_OPTIONS));
-#endif
 
     Registers& r = dos(0x3400, 0, 0, 0);
     dos_busy_flag = FarPtr{r.bx, r.es};

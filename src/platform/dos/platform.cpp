@@ -35,16 +35,7 @@ extern "C" uint32_t platform_interrupt(Registers* registers, uint32_t entry_numb
         if (keyboard_depth == 0) keyboard_code = port_read(0x60);
         keyboard_depth = static_cast<uint8_t>(keyboard_depth + 1);
     }
-#ifdef KIT_DEBUG
-    static uint8_t nesting;
-    far_write8(0xB800, static_cast<uint16_t>(3840 + 80 + 2 * nesting), static_cast<uint8_t>('0' + entry_number));
-    nesting = static_cast<uint8_t>(nesting + 1);
-#endif
     uint32_t next = packed(interrupt_bodies[entry_number](*registers));
-#ifdef KIT_DEBUG
-    nesting = static_cast<uint8_t>(nesting - 1);
-    far_write8(0xB800, static_cast<uint16_t>(3840 + 80 + 2 * nesting), '.');
-#endif
     if (keyboard) keyboard_depth = static_cast<uint8_t>(keyboard_depth - 1);
     return next;
 }
