@@ -57,22 +57,37 @@ entry:
         jmp     leave                   # an unknown command does nothing
 
 command_init:
+        movb    $0, voice_sent          # the host's voice starts afresh
         mov     $'I', %al
         xor     %cx, %cx
         jmp     send_and_leave
 
 # The caller pushed mode, tone, fourth, pitch, speed; the frame carries them
 # in that order, so the words are taken from the highest address down.
+# A screen reader sends its voice before nearly everything it says, and on
+# every timer tick; only a change is worth a frame on the line.
 command_voice:
         push    %cs
         pop     %es
-        mov     $voice_payload, %di
+        mov     $voice_incoming, %di
         lea     ARGS+8(%bp), %si
         mov     $5, %cx
 1:      mov     %ss:(%si), %ax
         stosw
         sub     $2, %si
         loop    1b
+        mov     $voice_incoming, %si
+        mov     $voice_payload, %di
+        mov     $10, %cx
+        cmpb    $0, voice_sent
+        je      2f
+        repe cmpsb
+        je      leave
+        mov     $voice_incoming, %si
+        mov     $voice_payload, %di
+        mov     $10, %cx
+2:      rep movsb
+        movb    $1, voice_sent
         mov     $voice_payload, %si
         mov     $10, %cx
         mov     $'V', %al
@@ -321,7 +336,9 @@ listen_ticks:   .word   0               # ticks left to look for a key
 stop_tail:      .byte   0xFF            # the key last answered by a stop
 in_tick:        .byte   0
 draining:       .byte   0
-voice_payload:  .space  10
+voice_payload:  .space  10              # the voice last sent
+voice_incoming: .space  10
+voice_sent:     .byte   0
 
 # The ring needs no bytes in the file: it lies over the installer, which has
 # done its work before anything is queued.
