@@ -15,12 +15,14 @@ import dosbox_harness as harness  # noqa: E402
 def run(args, quorvant, menu_keys=None, bios=False):
     """One DOSBox run of BENCH.COM; menu_keys are typed into the main menu first."""
     programs = [os.path.join(args.dos, "SPEECH.COM"), os.path.join(args.dos, "QUORVANT.COM"),
-                os.path.join(args.tools, "BENCH.COM"), os.path.join(args.tools, "WAITKEY.COM")]
+                os.path.join(args.tools, "BENCH.COM"), os.path.join(args.tools, "POPWAIT.COM")]
     autoexec = ["@echo off", "SPEECH.COM > NUL"]
     if quorvant:
         autoexec.append("QUORVANT.COM")
     if menu_keys:
-        autoexec.append("WAITKEY.COM z1")
+        # Held still by the menu, POPWAIT.COM ends once it runs again: no key
+        # is typed after the menu.
+        autoexec.append("POPWAIT.COM w1")
     autoexec.append("BENCH.COM 1" + ("b" if bios else ""))
     with harness.Session(args, programs, autoexec, keyboard=bool(menu_keys)) as session:
         if menu_keys:
@@ -30,11 +32,13 @@ def run(args, quorvant, menu_keys=None, bios=False):
             if session.wait_for_utterance("In quorvant main.", 30) is None:
                 return None
             session.keys(*menu_keys)
-            if session.wait_for_utterance("Out of quorvant main.", 30) is None:
+            left = session.wait_for_utterance("Out of quorvant main.", 30)
+            if left is None:
                 return None            # the menu did not take its keys
-            session.keys("z")
         if not session.wait_exit(180) or not os.path.exists(session.path("BENCH1.TXT")):
             return None
+        if menu_keys and len(session.utterances()) <= left + 1:
+            return None                # the setting was never heard at work after the menu
         return int(session.text("BENCH1.TXT").strip(), 16)
 
 
@@ -52,7 +56,7 @@ def main():
         count = run(args, **options)
         reference = base.setdefault(options.get("bios", False), count)
         if count is None:
-            print("%-32s not measured (the run or its menu keys failed)" % name)
+            print("%-32s not measured (the run, its menu keys or the setting failed)" % name)
         elif reference:
             print("%-32s %10d rounds  %.3f" % (name, count, count / reference))
         else:

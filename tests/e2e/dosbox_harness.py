@@ -10,13 +10,24 @@ when the session closes. Every wait polls a condition with a deadline.
 import argparse
 import os
 import shutil
+import re
 import socket
+import struct
 import subprocess
 import tempfile
 import threading
 import time
+import wave
 
 SOH = 0x01
+
+# Set while the DOS build has the open fault in which the first BIOS video
+# call that reaches chatter's INT 10h hook never returns in DOSBox; the tests
+# that need chatter at work are skipped with it. QUORVANT_E2E_CHATTER=1 runs
+# them anyway, to check a fix.
+CHATTER_FAULT = None if os.environ.get("QUORVANT_E2E_CHATTER") else (
+    "with chatter on, the first BIOS write through its INT 10h hook never returns in "
+    "DOSBox (open fault of the DOS build)")
 
 
 def arguments():
@@ -25,6 +36,7 @@ def arguments():
     parser.add_argument("--dos", required=True, help="folder with SPEECH.COM and QUORVANT.COM")
     parser.add_argument("--tools", required=True, help="folder with the e2e DOS programs")
     parser.add_argument("--dosbox", default="dosbox")
+    parser.add_argument("--voice", help="quorvant-voice, for the tests that listen through it")
     parser.add_argument("--keep", action="store_true", help="keep the session folder")
     known, rest = parser.parse_known_args()
     return known, rest
@@ -128,16 +140,121 @@ class Listener:
         self.server.close()
 
 
+class Voice:
+    """quorvant-voice as the host end of COM1: it listens on a port of its own choosing,
+    speaks into WAV files and keeps a transcript, which is read back as frames."""
+
+    def __init__(self, program, folder):
+        self.transcript = os.path.join(folder, "transcript.txt")
+        self.wav_dir = os.path.join(folder, "wav")
+        os.mkdir(self.wav_dir)
+        self.log_name = os.path.join(folder, "voice.log")
+        self.log = open(self.log_name, "w")
+        self.process = subprocess.Popen([program, "--port", "0", "--transcript", self.transcript,
+                                         "--wav-dir", self.wav_dir, "--fast"],
+                                        stdout=self.log, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL)
+        found = wait_until(self._port, 20)
+        if not found:
+            self.close()
+            raise RuntimeError("quorvant-voice did not listen: " + self.voice_log())
+        self.port = found
+
+    def _port(self):
+        match = re.search(r"listening on 127\.0\.0\.1 port (\d+)", self.voice_log())
+        if match:
+            return int(match.group(1))
+        if self.process.poll() is not None:
+            raise RuntimeError("quorvant-voice ended: " + self.voice_log())
+        return None
+
+    def voice_log(self):
+        self.log.flush()
+        with open(self.log_name, errors="replace") as f:
+            return f.read()
+
+    def lines(self):
+        """The transcript's complete lines, without their times."""
+        if not os.path.exists(self.transcript):
+            return []
+        with open(self.transcript, "rb") as f:
+            data = f.read()
+        complete = data[:data.rfind(b"\n") + 1].decode("ascii", errors="replace")
+        return [line.split(" ", 1)[1] for line in complete.splitlines() if " " in line]
+
+    def frames(self):
+        found = []
+        for line in self.lines():
+            word, _, rest = line.partition(" ")
+            if word == "init":
+                found.append(("I", b""))
+            elif word == "stop":
+                found.append(("X", b""))
+            elif word == "voice":
+                tone, fourth, pitch, speed = (int(v) for v in rest.split())
+                found.append(("V", struct.pack("<5H", 0, tone, fourth, pitch, speed)))
+            elif word == "say":
+                found.append(("S", unquote(rest)))
+        return found
+
+    def errors(self):
+        return [line for line in self.lines() if line.startswith("error")]
+
+    def wav_files(self):
+        return sorted(os.path.join(self.wav_dir, name) for name in os.listdir(self.wav_dir)
+                      if name.endswith(".wav"))
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=10)
+        self.log.close()
+
+
+def unquote(text):
+    """The bytes of a transcript's quoted text ("..." with \\, \\" and \\xNN)."""
+    body = text.strip()[1:-1]
+    out = bytearray()
+    i = 0
+    while i < len(body):
+        c = body[i]
+        if c == "\\" and i + 1 < len(body):
+            if body[i + 1] == "x":
+                out.append(int(body[i + 2:i + 4], 16))
+                i += 4
+                continue
+            out += body[i + 1].encode("latin-1")
+            i += 2
+            continue
+        out += c.encode("latin-1")
+        i += 1
+    return bytes(out)
+
+
+def wav_peak(name):
+    """The largest sample (absolute) of a 16-bit mono WAV file."""
+    with wave.open(name) as w:
+        samples = w.readframes(w.getnframes())
+    values = struct.unpack("<%dh" % (len(samples) // 2), samples[:len(samples) // 2 * 2])
+    return max((abs(v) for v in values), default=0)
+
+
 def utterances(frames):
     """The say texts, in order, as str (code page 437)."""
     return [payload.decode("cp437") for kind, payload in frames if kind == "S"]
 
 
 class Session:
-    """One DOSBox run. `programs` are copied to C:, `autoexec` lines run after `C:`."""
+    """One DOSBox run. `programs` are copied to C:, `autoexec` lines run after `C:`, then
+    DOSBox ends (or, with `stay`, waits at the prompt). `voice`: quorvant-voice (the
+    --voice argument) is the host end of COM1 instead of the harness's own listener."""
 
     def __init__(self, args, programs, autoexec, keyboard=False, cycles=20000, files=None,
-                 listening=True):
+                 listening=True, voice=False, stay=False):
         self.args = args
         self.keyboard = keyboard
         self.processes = []
@@ -149,7 +266,11 @@ class Session:
         for name, data in (files or {}).items():
             with open(os.path.join(self.drive, name), "wb") as f:
                 f.write(data)
-        self.listener = Listener()
+        self.voice = None
+        if voice:
+            self.listener = self.voice = Voice(args.voice, self.folder)
+        else:
+            self.listener = Listener()
         if not listening:
             self.listener.close()           # nobody at the other end of COM1
         self.display = None
@@ -163,18 +284,18 @@ class Session:
             environment["SDL_VIDEODRIVER"] = "dummy"
         conf = os.path.join(self.folder, "dosbox.conf")
         with open(conf, "w") as f:
-            f.write(self._configuration(autoexec, cycles))
+            f.write(self._configuration(autoexec, cycles, stay))
         self.log = open(os.path.join(self.folder, "dosbox.log"), "w")
         self.dosbox = subprocess.Popen([args.dosbox, "-conf", conf], stdout=self.log,
                                        stderr=subprocess.STDOUT, env=environment,
                                        stdin=subprocess.DEVNULL)
         self.processes.append(self.dosbox)
         if keyboard:
-            self.window = wait_until(self._find_window, 30, 0.1)
+            self.window = wait_until(self._find_window, 60, 0.1)
             if not self.window:
                 raise RuntimeError("no DOSBox window appeared")
 
-    def _configuration(self, autoexec, cycles):
+    def _configuration(self, autoexec, cycles, stay):
         lines = ["[sdl]", "output=surface", "usescancodes=true",
                  "[dosbox]", "machine=svga_s3", "memsize=16",
                  "[cpu]", "core=normal", "cycles=fixed %d" % cycles,
@@ -185,7 +306,9 @@ class Session:
                  "[autoexec]",
                  'mount c "%s"' % self.drive, "c:"]
         # TICKS.COM: the serial line sends what it gathered before DOSBox ends.
-        return "\n".join(lines + list(autoexec) + ["TICKS.COM", "exit", ""])
+        # With `stay`, DOSBox stays at the prompt for keys typed there.
+        end = [] if stay else ["TICKS.COM", "exit"]
+        return "\n".join(lines + list(autoexec) + end + [""])
 
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
@@ -262,6 +385,14 @@ class Session:
     def type_text(self, text, delay=120):
         self._xdotool("windowfocus", self.window)
         self._xdotool("type", "--delay", str(delay), text)
+
+    def screen_image(self, first_row, rows):
+        """Pixels of text rows first_row.. (1-based) of the DOSBox window (8x16 cells)."""
+        result = subprocess.run(["import", "-window", self.window, "-crop",
+                                 "640x%d+0+%d" % (16 * rows, 16 * (first_row - 1)), "rgb:-"],
+                                env=dict(os.environ, DISPLAY=self.display), capture_output=True,
+                                timeout=20, stdin=subprocess.DEVNULL)
+        return result.stdout
 
     def wait_exit(self, timeout=120):
         """Waits for DOSBox to end (its autoexec ends with exit); True when it did."""

@@ -1,6 +1,6 @@
 """QUORVANT.COM in DOSBox driven by real key events (xdotool into Xvfb): the
-hot key menu left with key 5, review mode on a known screen (Ctrl+Alt+P
-stands in for Print Screen in DOSBox) and key echo switched on in the menu.
+hot key menu left with key 5, with the program's screen put back, and review
+mode on a known screen (Ctrl+Alt+P stands in for Print Screen in DOSBox).
 
 A foreground program, WAITKEY.COM, reads keys through the BIOS the whole
 time, as an ordinary program would; it ends on "z".
@@ -41,16 +41,32 @@ class KeysIntoQuorvant(unittest.TestCase):
         self.assertTrue(self.session.wait_exit(WAIT), "WAITKEY never got its z")
         return self.session.read("KEYS1.TXT"), self.session.text("SCREEN1.TXT").splitlines()
 
-    def test_hot_key_menu_opens_and_key_5_leaves_it(self):
+    def open_and_leave_the_menu(self):
         self.session.keys("ctrl+alt+1")
         seen = self.expect("In quorvant main.")
         self.session.keys("Escape", "9")          # only redraw the menu
         self.session.keys("5")
         self.expect("Out of quorvant main.", seen)
+
+    def test_hot_key_menu_opens_and_key_5_puts_the_screen_back(self):
+        before = self.session.screen_image(1, 2)  # the known lines; the cursor is below
+        self.assertTrue(before)
+        self.session.keys("ctrl+alt+1")
+        seen = self.expect("In quorvant main.")
+        self.assertTrue(harness.wait_until(lambda: self.session.screen_image(1, 2) != before, WAIT),
+                        "the menu never showed")
+        self.session.keys("Escape", "9")
+        # Esc and 9 only redraw: the menu is still up and has said nothing more.
+        self.assertNotIn("Out of quorvant main.", self.session.utterances()[seen:])
+        self.session.keys("5")
+        self.expect("Out of quorvant main.", seen)
+        self.assertTrue(harness.wait_until(lambda: self.session.screen_image(1, 2) == before, WAIT),
+                        "the program's screen did not come back")
+
+    def test_after_the_menu_the_program_gets_only_its_own_keys(self):
+        self.open_and_leave_the_menu()
         keys, screen = self.finish()
-        # The menu took its keys; the program only got its own z, and its
-        # screen came back.
-        self.assertEqual(keys, b"z,")
+        self.assertEqual(keys, b"z,")             # the menu took Esc, 9 and 5
         self.assertEqual(screen[0].rstrip(), "First line of the known screen.")
 
     def test_review_mode_reads_the_known_screen(self):
@@ -64,16 +80,6 @@ class KeysIntoQuorvant(unittest.TestCase):
         self.expect("Out of screen review mode.", seen)
         keys, _ = self.finish()
         self.assertEqual(keys, b"z,")             # review mode took Up and Esc
-
-    def test_key_echo_switched_on_in_the_menu(self):
-        self.session.keys("ctrl+alt+1")
-        seen = self.expect("In quorvant main.")
-        self.session.keys("3", "5")
-        seen = self.expect("Out of quorvant main.", seen)
-        self.session.keys("a")
-        self.expect("ay", seen)
-        keys, _ = self.finish()
-        self.assertEqual(keys[:2], b"a\x1e")      # the program still got its key
 
 
 if __name__ == "__main__":

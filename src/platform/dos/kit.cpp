@@ -386,7 +386,7 @@ int16_t DoTsrInit(uint8_t hot_key_scan_code, uint8_t shift_mask, uint16_t kit_op
     uint16_t needed = static_cast<uint16_t>(program_top_segment() - psp_segment);
     if (paragraphs < needed) paragraphs = needed;
     resident = true;
-    dos(0x3100, 0, paragraphs, 0);
+    dos_keep(paragraphs);
 
     // DOS refused to keep us.
     resident = false;

@@ -268,6 +268,17 @@ dos_run_on_stack:
         popl    %ebx
         retl
 
+// void dos_keep(uint16_t paragraphs): ends the program and keeps its memory.
+// Not through dos_interrupt_call: the call never returns, so the stack point
+// that routine gives interrupts for its duration would stay set for good, on
+// the main stack that pop-ups run on later. Comes back only if DOS refuses.
+        .globl  dos_keep
+dos_keep:
+        movw    %ax, %dx
+        movw    $0x3100, %ax
+        int     $0x21
+        retl
+
 // void dos_exit(uint8_t code)
         .globl  dos_exit
 dos_exit:

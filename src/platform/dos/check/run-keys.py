@@ -5,8 +5,9 @@ Xvfb gives DOSBox a window, xdotool types into it, and a loopback listener
 decodes the speech driver's frames from COM1. Checks that typing at the DOS
 prompt gives every key once (shifted ones too), that Ctrl+Alt+1 opens the main
 menu and its keys work (P steps the pitch), that 5 leaves it and the screen
-comes back, and that Ctrl+Alt+P enters review mode, Up and Down read rows and
-Esc leaves. Every wait polls a condition with a deadline.
+comes back, that what is typed afterwards runs once and the prompt goes on
+taking keys (twice round), and that Ctrl+Alt+P enters review mode, Up and Down
+read rows and Esc leaves. Every wait polls a condition with a deadline.
 
 Usage: run-keys.py <dosbox> <folder with QUORVANT.COM, DOSCHECK.COM, SPEECH.COM>
 Exit code 77 (skipped) when Xvfb, xdotool or SPEECH.COM is missing.
@@ -110,6 +111,15 @@ class Run:
         for name in ("SPEECH.COM", "QUORVANT.COM", "DOSCHECK.COM"):
             shutil.copy(os.path.join(programs, name), self.drive)
         self.listener = Listener()
+        self.log = None
+        try:
+            self.start(dosbox)
+        except BaseException:
+            self.close()  # no Xvfb or DOSBox left behind
+            raise
+
+    def start(self, dosbox):
+        work = self.work
         self.display = self.start_xvfb()
         conf = os.path.join(work, "keys.conf")
         with open(conf, "w") as f:
@@ -199,7 +209,8 @@ class Run:
                     process.kill()
                     process.wait(timeout=10)
         self.listener.close()
-        self.log.close()
+        if self.log is not None:
+            self.log.close()
 
 
 def main():
@@ -228,7 +239,10 @@ def main():
 
     try:
         run = Run(dosbox, programs, work)
-        if not expect(run.window is not None, "DOSBox window appeared"):
+        if not expect(run.window is not None, "DOSBox window appeared on %s" % run.display):
+            run.log.flush()
+            with open(os.path.join(work, "dosbox.log")) as f:
+                print("--- dosbox:", f.read()[-2000:])
             return 1
         ready = wait_until(lambda: run.file("QUORVANT.DAT") is not None and
                            "Press Alt & control & 1 to activate quorvant menu." in run.listener.said(), 60)
@@ -279,10 +293,10 @@ def main():
         count = len(run.listener.said())
         run.keys("5")
         expect(run.said_after(count, "Out of quorvant main."), "5 leaves the menu")
-        if not os.environ.get("QUORVANT_KEYS_AFTER_MENU"):
-            return 1 if failures else 0
-        # Open fault (docs/dos-build.md): what is typed after the menu may
-        # start the autoexec's QUORVANT.COM again, or nothing at all.
+
+        # Back at the prompt the interrupted program goes on where it was: the
+        # screen as before, the typed line run once (not some earlier command),
+        # and the machine still taking keys.
         run.line("DOSCHECK /S2")
         wait_until(lambda: run.file("SCREEN2.TXT") is not None, 20)
         after = (run.file("SCREEN2.TXT") or "").splitlines()
@@ -291,10 +305,24 @@ def main():
             a == b for a, b in zip(after, first) if "DOSCHECK /S" not in a + b and a.strip() and b.strip())
         expect("QUORVANT MAIN MENU." not in "".join(after) and "C:\\>echo aBc>K1.TXT" in "\n".join(after)
                and restored, "the screen is restored after the menu")
-
+        expect("C:\\>DOSCHECK /S2" in "\n".join(after) and "ALREADY" not in "".join(after),
+               "the line typed after the menu runs, and only it")
         run.line("echo done>K3.TXT")
         wait_until(lambda: run.file("K3.TXT") is not None, 20)
-        expect((run.file("K3.TXT") or "").strip() == "done", "the prompt takes keys again")
+        expect((run.file("K3.TXT") or "").strip() == "done", "the prompt takes keys again: %r"
+               % run.file("K3.TXT"))
+
+        # A second time round: nothing a pop-up leaves behind adds up.
+        count = len(run.listener.said())
+        run.keys("ctrl+alt+1")
+        expect(run.said_after(count, "In quorvant main."), "the main menu opens a second time")
+        count = len(run.listener.said())
+        run.keys("5")
+        expect(run.said_after(count, "Out of quorvant main."), "5 leaves it again")
+        run.line("echo again>K4.TXT")
+        wait_until(lambda: run.file("K4.TXT") is not None, 20)
+        expect((run.file("K4.TXT") or "").strip() == "again", "the prompt takes keys after the second menu: %r"
+               % run.file("K4.TXT"))
     finally:
         if run is not None:
             run.close()
