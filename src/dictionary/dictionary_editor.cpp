@@ -2,15 +2,13 @@
 // screens are written; only the three refusals are also spoken.
 #include "dictionary/dictionary.h"
 
+#include "core/key_codes.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
 
 namespace {
 
-constexpr uint8_t key_enter = 13;
-constexpr uint8_t key_escape = 27;
-constexpr uint8_t key_backspace = 8;
 
 constexpr auto menu_title = counted("  DICTIONARY MENU OPTIONS.  ");
 constexpr auto menu_add = counted("1-ADD WORD TO DICTIONARY.");

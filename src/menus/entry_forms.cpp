@@ -3,14 +3,12 @@
 #include "menus/menus.h"
 
 #include "core/core.h"
+#include "core/key_codes.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 
 namespace {
 
-constexpr uint8_t key_enter = 13;
-constexpr uint8_t key_escape = 27;
-constexpr uint8_t key_backspace = 8;
 
 constexpr auto window_heading = counted("ENTER NEW WINDOW PARAMETERS FOR READING SCREEN.");
 constexpr auto start_row_prompt = counted("START ROW=");

@@ -5,6 +5,7 @@
 #include "dictionary/dictionary.h"
 #include "menus/menus.h"
 #include "platform/platform.h"
+#include "core/key_codes.h"
 #include "review/review_state.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
@@ -13,7 +14,6 @@ using namespace review;
 
 namespace {
 
-constexpr uint8_t escape = 27;
 constexpr auto locate_prompt = counted("locate");
 
 constinit CountedString<126> spell_text = {};
@@ -123,7 +123,7 @@ void status_report() {
 bool escape_pressed() {
     if (!console_key_waiting()) return false;
     stop_key = console_read_key();
-    return stop_key == escape;
+    return stop_key == key_escape;
 }
 
 void spell_part_line() {

@@ -1,6 +1,7 @@
 // Screen review mode: entry, the key loop, the cursor-key commands, the word
 // moves and exit.
 #include "platform/platform.h"
+#include "core/key_codes.h"
 #include "review/review.h"
 #include "review/review_state.h"
 #include "screen/screen.h"
@@ -24,7 +25,6 @@ namespace {
 constexpr auto entering = counted("In screen review mode.");
 constexpr auto leaving = counted("Out of screen review mode.");
 
-constexpr uint8_t escape = 27;
 enum ScanCode : uint8_t {
     key_f1 = 0x3B,
     key_f10 = 0x44,
@@ -183,7 +183,7 @@ void review_mode() {
     // Only the Esc character ends the loop; an extended key never does,
     // whatever its scan code.
     uint8_t key = ' ';
-    while (key != escape) {
+    while (key != key_escape) {
         key = console_read_key();
         if (key == 0) {
             extended_command(console_read_key());

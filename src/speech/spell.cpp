@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 #include "speech/caller_line.h"
 #include "speech/speech.h"
+#include "core/key_codes.h"
 
 namespace {
 
@@ -43,7 +44,6 @@ constexpr char named_characters[] =
     "\xFB" "square root\0"
     "\xFD" "squared\0";
 
-constexpr uint8_t esc = 27;
 
 // The empty utterance that ends every spelling, then the caller's SpeechLine back.
 void finish_spelling() {
@@ -83,7 +83,7 @@ void spell_counted(const uint8_t* counted_text, bool& aborted) {
     for (uint16_t i = 1; i <= length; ++i) {
         character_name(counted_text[i], SpeechLine);
         speak();
-        if (console_key_waiting() && console_read_key() == esc) {
+        if (console_key_waiting() && console_read_key() == key_escape) {
             finish_spelling();
             aborted = true;
             return;
