@@ -58,6 +58,7 @@ entry:
 
 command_init:
         movb    $0, voice_sent          # the host's voice starts afresh
+        movb    $0, group_ended
         mov     $'I', %al
         xor     %cx, %cx
         jmp     send_and_leave
@@ -98,7 +99,8 @@ command_say:
         mov     %es:(%si), %cl
         xor     %ch, %ch
         inc     %si
-        jcxz    2f                      # an empty text only ends a group
+        jcxz    3f                      # an empty text only ends a group
+        movb    $0, group_ended
         # A text said while the key-waiting vector is not ours was asked not to
         # be cut short (the caller put a quiet routine there): do not look for
         # keys while it is spoken. Otherwise look for a while, longer for a
@@ -120,6 +122,13 @@ command_say:
         add     $36, %ax                # two seconds and about nine characters a second
 1:      mov     %ax, listen_ticks
 2:      mov     $'S', %al
+        jmp     send_and_leave
+# A group already ended needs no second end: a program writing through the
+# BIOS brings one with every call while chatter listens.
+3:      cmpb    $0, group_ended
+        jne     leave
+        movb    $1, group_ended
+        mov     $'S', %al
 
 send_and_leave:
         call    send_frame
@@ -339,6 +348,7 @@ draining:       .byte   0
 voice_payload:  .space  10              # the voice last sent
 voice_incoming: .space  10
 voice_sent:     .byte   0
+group_ended:    .byte   0               # the last say was an empty one
 
 # The ring needs no bytes in the file: it lies over the installer, which has
 # done its work before anything is queued.

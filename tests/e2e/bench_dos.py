@@ -7,6 +7,7 @@ nothing. Run: python3 tests/e2e/bench_dos.py --dos build/dos --tools build/tests
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox_harness as harness  # noqa: E402
@@ -31,7 +32,11 @@ def run(args, quorvant, menu_keys=None, bios=False):
             session.keys("ctrl+alt+1")
             if session.wait_for_utterance("In quorvant main.", 30) is None:
                 return None
-            session.keys(*menu_keys)
+            # The menu stays open a second before its last key: POPWAIT.COM
+            # counts itself held only after 9 ticks standing still.
+            session.keys(*menu_keys[:-1])
+            time.sleep(1.0)
+            session.keys(menu_keys[-1])
             left = session.wait_for_utterance("Out of quorvant main.", 30)
             if left is None:
                 return None            # the menu did not take its keys

@@ -21,14 +21,6 @@ import wave
 
 SOH = 0x01
 
-# Set while the DOS build has the open fault in which the first BIOS video
-# call that reaches chatter's INT 10h hook never returns in DOSBox; the tests
-# that need chatter at work are skipped with it. QUORVANT_E2E_CHATTER=1 runs
-# them anyway, to check a fix.
-CHATTER_FAULT = None if os.environ.get("QUORVANT_E2E_CHATTER") else (
-    "with chatter on, the first BIOS write through its INT 10h hook never returns in "
-    "DOSBox (open fault of the DOS build)")
-
 
 def arguments():
     """The command line every e2e script takes (given by CTest)."""

@@ -11,6 +11,7 @@ pop-up has held them still and then write.
 import os
 import struct
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -21,6 +22,10 @@ WAIT = 30
 ANNOUNCEMENT = "Press Alt & control & 1 to activate quorvant menu."
 REMOVED = "quorvant has been removed from memory."
 WORDS = b"A zebra crossing.\r\n"
+# Keeps the menu open about twice the 9 ticks after which POPWAIT takes a
+# stop for a pop-up.
+HOLD = object()
+HOLD_SECONDS = 1.0
 THREE_ROWS = b"First row.\r\nSecond row.\r\nThird row, before the change.\r\n"
 
 
@@ -59,10 +64,15 @@ class Features(unittest.TestCase):
         return self.session.utterances()[seen:left - 1]
 
     def menu(self, *keys):
+        """The main menu, `keys` in it (HOLD: the menu stays open a while)."""
         seen = self.mark()
         self.session.keys("ctrl+alt+1")
         seen = self.expect("In quorvant main.", seen)
-        self.session.keys(*keys)
+        for key in keys:
+            if key is HOLD:
+                time.sleep(HOLD_SECONDS)
+            else:
+                self.session.keys(key)
         return self.expect("Out of quorvant main.", seen)
 
     def finish(self, name):
@@ -104,10 +114,11 @@ class Features(unittest.TestCase):
         self.assertEqual(after, ["A <<~zeebrah>> crossing. "])
         self.finish("KEYS2.TXT")
 
-    @unittest.skipIf(harness.CHATTER_FAULT, harness.CHATTER_FAULT)
     def test_chatter_switched_on_in_the_menu_hears_bios_writes(self):
         self.start(["POPWAIT.COM b1", "WAITKEY.COM z2"], ["POPWAIT.COM", "WAITKEY.COM"])
-        left = self.menu("c", "5")
+        # POPWAIT writes only after a pop-up has held it still for 9 ticks
+        # (half a second); C and 5 alone leave the menu sooner than that.
+        left = self.menu("c", HOLD, "5")
         self.assertTrue(self.session.wait_for_file("DONE1.TXT", WAIT),
                         "POPWAIT did not end; said: %r" % self.session.utterances())
         self.assertEqual(self.session.text("DONE1.TXT"), "ok")
