@@ -1,6 +1,8 @@
 // The dictionary file: 250 records of 57 bytes in the root of the current drive.
 #include <gtest/gtest.h>
 
+#include "support/speech_machine.h"
+
 #include <string>
 #include <vector>
 
@@ -12,22 +14,6 @@ namespace {
 
 const std::string file_name = "quorvant.dic";
 constexpr size_t record = 57;
-
-CountedString<255> text(const std::string& s) {
-    CountedString<255> c{};
-    c.append_bytes(reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint8_t>(s.size()));
-    return c;
-}
-
-std::string word_of(uint8_t slot) {
-    const auto& w = dictionary_slot(slot).word;
-    return std::string(reinterpret_cast<const char*>(w.text), w.length);
-}
-
-std::string phonetic_of(uint8_t slot) {
-    const auto& p = dictionary_slot(slot).phonetic;
-    return std::string(reinterpret_cast<const char*>(p.text), p.length);
-}
 
 // One file record: length, 20 characters, length, 35 characters; the unused
 // bytes filled with `filler` to show that readers ignore them.
@@ -50,12 +36,7 @@ std::vector<std::pair<std::string, std::string>> table() {
 class DictionaryFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim::power_on();
-        sim::run([] {
-            speech_link_init();
-            reset_voice_settings();
-            dictionary_clear();
-        });
+        power_on_speaking();
     }
     static void add(const std::string& word, const std::string& phonetic) {
         sim::run([&] { dictionary_insert(text(word).raw(), text(phonetic).raw()); });

@@ -2,28 +2,14 @@
 // nothing outside the program, so they are called directly.
 #include <gtest/gtest.h>
 
+#include "support/speech_machine.h"
+
 #include <string>
 #include <vector>
 
 #include "dictionary/dictionary.h"
 
 namespace {
-
-CountedString<255> text(const std::string& s) {
-    CountedString<255> c{};
-    c.append_bytes(reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint8_t>(s.size()));
-    return c;
-}
-
-std::string word_of(uint8_t slot) {
-    const auto& w = dictionary_slot(slot).word;
-    return std::string(reinterpret_cast<const char*>(w.text), w.length);
-}
-
-std::string phonetic_of(uint8_t slot) {
-    const auto& p = dictionary_slot(slot).phonetic;
-    return std::string(reinterpret_cast<const char*>(p.text), p.length);
-}
 
 void insert(const std::string& word, const std::string& phonetic = "x") {
     dictionary_insert(text(word).raw(), text(phonetic).raw());

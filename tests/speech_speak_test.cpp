@@ -2,6 +2,8 @@
 // pieces handed to the driver.
 #include <gtest/gtest.h>
 
+#include "support/speech_machine.h"
+
 #include <string>
 #include <vector>
 
@@ -24,12 +26,7 @@ void put_line(const std::string& s) {
 class SpeakTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim::power_on();
-        sim::run([] {
-            speech_link_init();
-            reset_voice_settings();
-            dictionary_clear();
-        });
+        power_on_speaking();
         sim::clear_events();
     }
 

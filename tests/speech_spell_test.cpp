@@ -1,6 +1,8 @@
 // Character names and spelling, with Esc stopping it between characters.
 #include <gtest/gtest.h>
 
+#include "support/speech_machine.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,12 +46,7 @@ void queue_keys(const std::vector<std::pair<uint8_t, uint8_t>>& keys) {
 class SpellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim::power_on();
-        sim::run([] {
-            speech_link_init();
-            reset_voice_settings();
-            dictionary_clear();
-        });
+        power_on_speaking();
         sim::clear_events();
     }
 
