@@ -22,10 +22,10 @@ WAIT = 30
 ANNOUNCEMENT = "Press Alt & control & 1 to activate quorvant menu."
 REMOVED = "quorvant has been removed from memory."
 WORDS = b"A zebra crossing.\r\n"
-# Keeps the menu open about twice the 9 ticks after which POPWAIT takes a
+# Keeps the menu open about four times the 9 ticks after which POPWAIT takes a
 # stop for a pop-up.
 HOLD = object()
-HOLD_SECONDS = 1.0
+HOLD_SECONDS = 2.0
 THREE_ROWS = b"First row.\r\nSecond row.\r\nThird row, before the change.\r\n"
 
 
