@@ -32,6 +32,8 @@ void place_cursor(uint8_t page, uint8_t column, uint8_t row) {
 // 0 lines, or more than the rectangle holds, blanks it all.
 void scroll(uint8_t page, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
             uint8_t bottom, uint8_t right, bool up) {
+    // A BIOS that counts no rows or no columns has no cells to move.
+    if (rows() == 0 || columns() == 0) return;
     if (bottom >= rows()) bottom = static_cast<uint8_t>(rows() - 1);
     if (right >= columns()) right = static_cast<uint8_t>(columns() - 1);
     if (top > bottom || left > right) return;
