@@ -4,7 +4,7 @@ set(QUORVANT_DOS_CXX g++ CACHE STRING "compiler for the 16-bit build")
 set(QUORVANT_DOS_FLAGS
   -std=c++20 -m16 -march=i386 -Os -mregparm=3 -ffreestanding -fno-exceptions -fno-rtti
   -fno-pic -fno-asynchronous-unwind-tables -nostdlib -nostdinc -fno-stack-protector
-  -fno-threadsafe-statics -fno-builtin -Wall -Wextra -Werror
+  -fno-threadsafe-statics -fno-builtin -Wall -Wextra -Werror -DQUORVANT_16BIT
   -isystem ${CMAKE_SOURCE_DIR}/src/platform/dos/include -I${CMAKE_SOURCE_DIR}/src)
 
 set(QUORVANT_FREESTANDING_OBJECTS "")

@@ -1,6 +1,7 @@
 // Chatter: the text programs write through the BIOS video services, caught on
 // INT 10h, collected in a buffer and spoken at phrase ends.
 #include "chatter/chatter.h"
+#include "platform/platform.h"
 
 #include "core/core.h"
 #include "speech/speech.h"
@@ -34,7 +35,7 @@ void collect(uint8_t c) {
 
 } // namespace
 
-void reset_chatter() {
+STARTUP_ONLY void reset_chatter() {
     chatter_on = false;
     chatter_buffer.clear();
     chatter_quiet_count = 0;

@@ -1,5 +1,6 @@
 // The INT 9 and INT 5 handlers and the key ring they fill for key echo.
 #include "core/core.h"
+#include "platform/platform.h"
 
 constinit volatile bool key_echo_on = false;
 constinit volatile bool review_requested = false;
@@ -30,7 +31,7 @@ void queue_key(uint8_t code) {
 
 } // namespace
 
-void reset_key_ring() {
+STARTUP_ONLY void reset_key_ring() {
     ring_write_index = 0;
     ring_read_index = 0;
     ring_count = 0;

@@ -48,14 +48,14 @@ constinit uint8_t private_stack[2048] = {};
 
 constinit StateRecord state_record = {};
 
-[[gnu::noinline]] void console_line(const uint8_t* counted_text) {
+STARTUP_ONLY void console_line(const uint8_t* counted_text) {
     console_write(counted_text + 1, counted_text[0]);
     console_end_line();
 }
 
 // INT 7Eh belongs to the speech driver only when its routine carries our
 // driver's marker; another program's INT 7Eh is never written to.
-bool is_speech_key_routine(uint16_t segment, uint16_t offset) {
+STARTUP_ONLY bool is_speech_key_routine(uint16_t segment, uint16_t offset) {
     if (segment == 0 && offset == 0) return false;
     uint8_t found[sizeof speech_marker];
     far_copy_in(found, segment, static_cast<uint16_t>(offset + marker_offset), sizeof found);
@@ -64,7 +64,7 @@ bool is_speech_key_routine(uint16_t segment, uint16_t offset) {
     return true;
 }
 
-void patch_key_routine() {
+STARTUP_ONLY void patch_key_routine() {
     int7e_routine = FarPtr{0, 0};
     int7e_saved_word = 0;
     const FarPtr routine = get_vector(int7e);
@@ -75,7 +75,7 @@ void patch_key_routine() {
     far_write16(routine.segment, at, two_nops);
 }
 
-void post_install() {
+STARTUP_ONLY void post_install() {
     patch_key_routine();
     state_record.patch_segment = int7e_routine.segment;
     state_record.patch_offset = int7e_routine.offset;
@@ -117,10 +117,10 @@ void post_install() {
     if (!driver_present()) kit_beep();
 }
 
-bool is_blank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r'; }
+STARTUP_ONLY bool is_blank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // Removal is asked for by a first argument of exactly "/U", "/u", "U" or "u".
-bool asks_removal() {
+STARTUP_ONLY bool asks_removal() {
     CountedString<127> tail;
     command_tail(tail.raw(), tail.capacity);
     uint8_t i = 0;
@@ -138,7 +138,7 @@ bool asks_removal() {
 
 // Only a whole record written by the copy that is resident now is trusted:
 // an older or foreign record would restore vectors that are no longer ours.
-bool read_state_record() {
+STARTUP_ONLY bool read_state_record() {
     state_record.id_number = -1;
     const int16_t file = file_open(state_file, 2);
     file_seek(file, 0);
@@ -148,7 +148,7 @@ bool read_state_record() {
            state_record.id_number == kit_id_number;
 }
 
-void remove_resident_copy() {
+STARTUP_ONLY void remove_resident_copy() {
     const uint16_t segment = state_record.patch_segment;
     const uint16_t offset = state_record.patch_offset;
     if (is_speech_key_routine(segment, offset))
@@ -161,7 +161,7 @@ void remove_resident_copy() {
     kit_release(state_record.id_number);
 }
 
-void second_start() {
+STARTUP_ONLY void second_start() {
     if (read_state_record() && asks_removal()) {
         remove_resident_copy();
         return;
@@ -173,7 +173,7 @@ void second_start() {
 
 } // namespace
 
-int quorvant_main() {
+STARTUP_ONLY int quorvant_main() {
     speech_link_init();
     kit_startup();
 
@@ -230,6 +230,6 @@ void tick_routine() {
 
 uint16_t pending_query() { return work_pending; }
 
-uint16_t resident_size() {
+STARTUP_ONLY uint16_t resident_size() {
     return static_cast<uint16_t>(program_top_segment() - program_segment());
 }

@@ -1,6 +1,7 @@
 // The pronunciation dictionary in memory: 250 slots kept in word order so that
 // a lookup is a binary search.
 #include "dictionary/dictionary.h"
+#include "platform/platform.h"
 
 constinit DictionaryEntry DictionaryTable[dictionary_capacity] = {};
 constinit uint8_t dictionary_count = 0;
@@ -80,7 +81,7 @@ void dictionary_delete(uint8_t index) {
     dictionary_count = static_cast<uint8_t>(dictionary_count - 1);
 }
 
-void dictionary_clear() {
+STARTUP_ONLY void dictionary_clear() {
     for (DictionaryEntry& entry : DictionaryTable) empty_entry(entry);
     dictionary_count = 0;
 }

@@ -8,6 +8,15 @@
 #include <stdint.h>
 #include <stddef.h>
 
+// Marks a routine that runs only before the program goes resident, or in a
+// second start: the DOS build places it above what stays resident, so its
+// bytes go back to DOS. Nothing resident may call it afterwards.
+#if defined(QUORVANT_16BIT)
+#define STARTUP_ONLY [[gnu::section(".transient"), gnu::noinline]]
+#else
+#define STARTUP_ONLY
+#endif
+
 // A real-mode far address, laid out as in the interrupt vector table.
 struct FarPtr {
     uint16_t offset;

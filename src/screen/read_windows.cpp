@@ -22,7 +22,7 @@ bool stored(uint16_t row) { return row >= 1 && row <= line_table_rows; }
 
 } // namespace
 
-void reset_read_windows() {
+STARTUP_ONLY void reset_read_windows() {
     const uint8_t rows = screen_rows();
     const uint8_t columns = low_byte(screen_columns());
     for (uint8_t n = 0; n < window_count; ++n) {

@@ -52,7 +52,7 @@ void detect_driver() {
 
 } // namespace
 
-void speech_link_init() {
+STARTUP_ONLY void speech_link_init() {
     for (uint8_t i = 0; i < voice_words; ++i) sent_voice[i] = nothing_sent[i];
     detect_driver();
     if (!found) return;

@@ -1,6 +1,7 @@
 // Voice settings: stepping tone, pitch and speed, with their labels and a
 // spoken confirmation in the new voice.
 #include "speech/caller_line.h"
+#include "platform/platform.h"
 #include "speech/speech.h"
 
 constinit VoiceValues VoiceSettings = {5, 5, 1, 5};
@@ -29,7 +30,7 @@ void step_voice_value(uint16_t& value, uint16_t highest, CountedString<5>& label
 
 } // namespace
 
-void reset_voice_settings() {
+STARTUP_ONLY void reset_voice_settings() {
     VoiceSettings = VoiceValues{5, 5, 1, 5};
     pitch_label = counted("PIT=5");
     speed_label = counted("SPE=5");

@@ -1,52 +1,85 @@
-// Start-up of the DOS program: segments, a cleared .bss, the main stack, then
-// quorvant_main(), whose result is the exit code.
+// Start-up of the DOS program: the code moved to its place above the stacks
+// (see quorvant.ld), a cleared .bss, the stacks painted, then quorvant_main(),
+// whose result is the exit code.
 //
-// DOS enters with CS = PSP, IP = 100h (see quorvant.ld) and SS:SP already on
-// the main stack in the data segment.
+// DOS enters with DS = ES = PSP, SS:SP on the main stack and CS at the copy of
+// the code it loaded right after .data, where .bss will be.
         .code16
-        .section .start, "ax"
+        .set    stack_paint, 0xA5
+        .weak   private_stack
+
+        .section .transient, "ax"
         .globl _start
 _start:
         cli
-        movw    %cs, %ax
-        movw    $data_paragraph, %bx
-        addw    %ax, %bx
+        movw    %es, %bx
         movw    %bx, %ss
         movl    $main_stack_top, %esp
         sti
-        movw    %bx, %ds
+        cld
+        // The loaded copy lies between .data and the stacks, clear of the
+        // place it goes to (the link makes sure), so this code can run on
+        // from it while it copies itself.
+        movw    %cs, %ax
+        movw    %ax, %ds
+        movw    $code_paragraph, %ax
+        addw    %bx, %ax
+        movw    %ax, %es
+        movw    $0x10, %si
+        movw    %si, %di
+        movw    $code_end, %cx
+        subw    %si, %cx
+        rep movsb
+        pushw   %es
+        pushw   $1f
+        lretw
+1:      movw    %bx, %ds
         movw    %bx, %es
         movw    %bx, %cs:code_data_segment
-        cld
         movw    $bss_start, %di
         movw    $bss_end, %cx
         subw    %di, %cx
         xorb    %al, %al
         rep stosb
-        movw    %cs, psp_segment
+        movw    %bx, psp_segment
         movw    %bx, data_segment
-        // Constructors of static objects, should any exist.
+        movw    %cs, code_segment
+        // The stacks carry a pattern, so that how deep each has been is
+        // seen in memory afterwards (below the main stack's top: in use).
+        movb    $stack_paint, %al
+        movw    $interrupt_stack_bottom, %di
+        movw    $main_stack_top - 16, %cx
+        subw    %di, %cx
+        rep stosb
+        movw    $private_stack, %di
+        testw   %di, %di
+        jz      2f
+        movw    $2048, %cx
+        rep stosb
+2:      // Constructors of static objects, should any exist.
         movl    $init_array_start, %esi
-1:      cmpl    $init_array_end, %esi
-        jae     2f
+3:      cmpl    $init_array_end, %esi
+        jae     4f
         pushl   %esi
         calll   *(%esi)
         popl    %esi
         addl    $4, %esi
-        jmp     1b
-2:      calll   _Z13quorvant_mainv
+        jmp     3b
+4:      calll   _Z13quorvant_mainv
         movb    $0x4C, %ah
         int     $0x21
 
 // The data segment, where interrupt entries find it before DS is loaded.
+        .text
         .globl  code_data_segment
 code_data_segment:
         .word   0
 
         .bss
-        .globl  psp_segment, data_segment
+        .globl  psp_segment, data_segment, code_segment
         .p2align 1
 psp_segment:    .skip 2
 data_segment:   .skip 2
+code_segment:   .skip 2
 
         .section .note.GNU-stack,"",@progbits

@@ -7,6 +7,7 @@ extern "C" {
 // Set by the start-up code.
 extern uint16_t psp_segment;
 extern uint16_t data_segment;
+extern uint16_t code_segment;
 // From the linker script: addresses, not objects.
 extern uint8_t main_stack_top[];
 extern uint8_t interrupt_stack_top[];
@@ -52,8 +53,8 @@ inline FarPtr unpacked(uint32_t v) {
 inline uint16_t code_offset(const void* label) {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(label));
 }
-// An address in our code segment (the PSP, as in a .COM).
-inline FarPtr code_address(const void* label) { return FarPtr{code_offset(label), psp_segment}; }
+// An address in our code segment.
+inline FarPtr code_address(const void* label) { return FarPtr{code_offset(label), code_segment}; }
 FarPtr kit_entry_address(uint8_t entry_number);
 
 // Bodies of the kit's interrupt entries (kit.cpp).

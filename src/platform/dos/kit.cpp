@@ -41,9 +41,9 @@ constexpr uint8_t hook_timer = 0, hook_keyboard = 1, hook_services = 2, hook_idl
 constexpr uint8_t hook_count = sizeof hooked_numbers;
 uint32_t old_vectors[hook_count];
 
-void write_code_vector(uint16_t at, uint32_t value) {
-    far_write16(psp_segment, at, static_cast<uint16_t>(value));
-    far_write16(psp_segment, static_cast<uint16_t>(at + 2), static_cast<uint16_t>(value >> 16));
+STARTUP_ONLY void write_code_vector(uint16_t at, uint32_t value) {
+    far_write16(code_segment, at, static_cast<uint16_t>(value));
+    far_write16(code_segment, static_cast<uint16_t>(at + 2), static_cast<uint16_t>(value >> 16));
 }
 
 void (*tick_slot)();
@@ -310,7 +310,7 @@ FarPtr kit_multiplex(Registers& r) {
 }
 
 // ---- the operations ----------------------------------------------------------------------
-void kit_startup() {
+STARTUP_ONLY void kit_startup() {
     tick_slot = nullptr;
     background_slot = nullptr;
     popup_slot = nullptr;
@@ -321,27 +321,27 @@ void kit_startup() {
     private_stack_top = nullptr;
 }
 
-void kit_set_routine(uint8_t slot, void (*routine)()) {
+STARTUP_ONLY void kit_set_routine(uint8_t slot, void (*routine)()) {
     if (slot == 0) tick_slot = routine;
     if (slot == 1) background_slot = routine;
     if (slot == 2) popup_slot = routine;
 }
-void kit_set_routine(uint8_t slot, uint16_t (*routine)()) {
+STARTUP_ONLY void kit_set_routine(uint8_t slot, uint16_t (*routine)()) {
     if (slot == 3) pending_slot = routine;
 }
-void kit_set_routine(uint8_t slot, void (*routine)(FarPtr)) {
+STARTUP_ONLY void kit_set_routine(uint8_t slot, void (*routine)(FarPtr)) {
     if (slot == 4) user_slot = routine;
 }
-void kit_set_routine(uint8_t slot, void (*routine)(uint8_t)) {
+STARTUP_ONLY void kit_set_routine(uint8_t slot, void (*routine)(uint8_t)) {
     if (slot == 5) install_slot = routine;
 }
 
-void kit_set_stacks(uint8_t* popup_stack, uint8_t* private_stack) {
+STARTUP_ONLY void kit_set_stacks(uint8_t* popup_stack, uint8_t* private_stack) {
     popup_stack_top = popup_stack;
     private_stack_top = private_stack;
 }
 
-int16_t kit_check_resident(const uint8_t identifier_text[8], int16_t& id_number) {
+STARTUP_ONLY int16_t kit_check_resident(const uint8_t identifier_text[8], int16_t& id_number) {
     for (uint8_t i = 0; i < sizeof identifier; ++i) identifier[i] = identifier_text[i];
     Registers& r = multiplex(function_check, 0);
     id_number = static_cast<int16_t>(r.cx);
@@ -350,7 +350,7 @@ int16_t kit_check_resident(const uint8_t identifier_text[8], int16_t& id_number)
     return 0;
 }
 
-int16_t DoTsrInit(uint8_t hot_key_scan_code, uint8_t shift_mask, uint16_t kit_options,
+STARTUP_ONLY int16_t DoTsrInit(uint8_t hot_key_scan_code, uint8_t shift_mask, uint16_t kit_options,
                   uint16_t paragraphs) {
     if (resident) return 1;
     hot_key = hot_key_scan_code;
@@ -394,7 +394,7 @@ int16_t DoTsrInit(uint8_t hot_key_scan_code, uint8_t shift_mask, uint16_t kit_op
     return 1;
 }
 
-void kit_release(int16_t id_number) { multiplex(function_release, id_number); }
+STARTUP_ONLY void kit_release(int16_t id_number) { multiplex(function_release, id_number); }
 
 void kit_request_popup(int16_t id_number) {
     if (resident && id_number == own_id)

@@ -19,7 +19,7 @@ constinit InterruptBody const interrupt_bodies[] = {
 };
 
 FarPtr kit_entry_address(uint8_t entry_number) {
-    return FarPtr{static_cast<uint16_t>(code_offset(dos_entries) + 8 * entry_number), psp_segment};
+    return FarPtr{static_cast<uint16_t>(code_offset(dos_entries) + 8 * entry_number), code_segment};
 }
 FarPtr entry_address(Entry entry) { return kit_entry_address(static_cast<uint8_t>(entry)); }
 
@@ -179,7 +179,7 @@ void console_write(const uint8_t* text, uint8_t length) {
     for (uint8_t i = 0; i < length; ++i) console_write_char(text[i]);
 }
 
-void console_end_line() { next_row(high_byte(cursor_now())); }
+STARTUP_ONLY void console_end_line() { next_row(high_byte(cursor_now())); }
 
 uint8_t console_read_key() {
     if (scan_code_waiting) {
@@ -248,7 +248,7 @@ int16_t handle_or_failure(bool ok) { return ok ? static_cast<int16_t>(dos_regist
 uint16_t count_or_nothing(bool ok) { return ok ? dos_registers.ax : 0; }
 } // namespace
 
-void command_tail(uint8_t* counted_text, uint8_t capacity) {
+STARTUP_ONLY void command_tail(uint8_t* counted_text, uint8_t capacity) {
     uint8_t length = far_read8(psp_segment, 0x80);
     if (length > 127) length = 127;
     if (length > capacity) length = capacity;
@@ -285,7 +285,7 @@ void file_close(int16_t handle) {
 }
 
 uint16_t program_segment() { return psp_segment; }
-uint16_t program_top_segment() {
+STARTUP_ONLY uint16_t program_top_segment() {
     return static_cast<uint16_t>(psp_segment + code_offset(resident_top_paragraphs));
 }
 

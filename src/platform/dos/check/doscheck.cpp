@@ -248,7 +248,8 @@ void wait_ticks() {
 }
 } // namespace
 
-int quorvant_main() {
+// Never resident: all of it may sit with the start-up code.
+STARTUP_ONLY int quorvant_main() {
     uint8_t mode[8];
     command_tail(mode, 7);
     if (mode[0] >= 4 && mode[2] == '/' && mode[3] == 'S') {
@@ -261,8 +262,8 @@ int quorvant_main() {
         set_vector(9, entry_address(Entry::keyboard));
         // As the kit does: the BIOS is given the scan code our entry read.
         FarPtr chain_fifteen = get_vector(0x15);
-        far_write16(psp_segment, code_offset(dos_old_int15), chain_fifteen.offset);
-        far_write16(psp_segment, static_cast<uint16_t>(code_offset(dos_old_int15) + 2),
+        far_write16(code_segment, code_offset(dos_old_int15), chain_fifteen.offset);
+        far_write16(code_segment, static_cast<uint16_t>(code_offset(dos_old_int15) + 2),
                     chain_fifteen.segment);
         if (mode[0] >= 5 && mode[5] == 'I') set_vector(0x15, code_address(dos_intercept_entry));
         int16_t h = file_create("KEYS.TXT");
