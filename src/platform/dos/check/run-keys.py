@@ -9,7 +9,10 @@ comes back, that what is typed afterwards runs once and the prompt goes on
 taking keys (twice round), and that Ctrl+Alt+P enters review mode, Up and Down
 read rows and Esc leaves. Every wait polls a condition with a deadline.
 
-Usage: run-keys.py <dosbox> <folder with QUORVANT.COM, DOSCHECK.COM, SPEECH.COM>
+With --high both programs are loaded with LH into upper memory (EMS off),
+and the conventional memory free must be the same before and after.
+
+Usage: run-keys.py <dosbox> <folder with QUORVANT.COM, DOSCHECK.COM, SPEECH.COM> [--high]
 Exit code 77 (skipped) when Xvfb, xdotool or SPEECH.COM is missing.
 """
 
@@ -103,7 +106,8 @@ class Listener:
 
 
 class Run:
-    def __init__(self, dosbox, programs, work):
+    def __init__(self, dosbox, programs, work, high=False):
+        self.high = high
         self.processes = []
         self.work = work
         self.drive = os.path.join(work, "c")
@@ -122,16 +126,20 @@ class Run:
         work = self.work
         self.display = self.start_xvfb()
         conf = os.path.join(work, "keys.conf")
+        # --high: both programs loaded into upper memory (EMS off leaves 127 KB).
+        load = "LH " if self.high else ""
         with open(conf, "w") as f:
             f.write("\n".join([
                 "[sdl]", "output=surface", "usescancodes=true",
                 "[dosbox]", "machine=svga_s3", "memsize=4",
                 "[cpu]", "core=normal", "cycles=fixed 20000",
                 "[mixer]", "nosound=true",
+                "[dos]", "xms=true", "umb=true", "ems=%s" % ("false" if self.high else "true"),
                 "[serial]",
                 "serial1=nullmodem server:127.0.0.1 port:%d transparent:1" % self.listener.port,
                 "[autoexec]", 'mount c "%s"' % self.drive, "c:",
-                "SPEECH.COM > NUL", "QUORVANT.COM", ""]))
+                "mem > MEM0.TXT", load + "SPEECH.COM > NUL", load + "QUORVANT.COM",
+                "mem > MEM1.TXT", ""]))
         environment = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy")
         environment.pop("SDL_VIDEODRIVER", None)
         self.log = open(os.path.join(work, "dosbox.log"), "w")
@@ -215,6 +223,7 @@ class Run:
 
 def main():
     dosbox, programs = sys.argv[1], sys.argv[2]
+    high = "--high" in sys.argv[3:]
     for tool in ("Xvfb", "xdotool", "import"):
         if not shutil.which(tool):
             print("skipped: %s missing" % tool)
@@ -238,7 +247,7 @@ def main():
         return ok
 
     try:
-        run = Run(dosbox, programs, work)
+        run = Run(dosbox, programs, work, high)
         if not expect(run.window is not None, "DOSBox window appeared on %s" % run.display):
             run.log.flush()
             with open(os.path.join(work, "dosbox.log")) as f:
@@ -248,6 +257,13 @@ def main():
                            "Press Alt & control & 1 to activate quorvant menu." in run.listener.said(), 60)
         if not expect(ready, "QUORVANT.COM resident and announced"):
             return 1
+        if high:
+            def conventional(name):
+                text = wait_until(lambda: run.file(name), 20) and run.file(name) or ""
+                return [line for line in text.splitlines() if "conventional" in line]
+            before, after = conventional("MEM0.TXT"), conventional("MEM1.TXT")
+            expect(before and before == after,
+                   "both loaded into upper memory: conventional memory %s" % after)
 
         # At the prompt: each key once, Shift kept.
         run.line("echo aBc>K1.TXT")
