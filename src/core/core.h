@@ -16,6 +16,8 @@ extern FarPtr old_int9;
 extern FarPtr old_int10;
 extern FarPtr int7e_routine;
 extern uint16_t int7e_saved_word;
+constexpr uint16_t private_stack_size = 2048;
+extern uint8_t private_stack[private_stack_size];
 
 struct StateRecord {
     int16_t id_number;

@@ -16,6 +16,8 @@ constinit FarPtr old_int9 = {0, 0};
 constinit FarPtr old_int10 = {0, 0};
 constinit FarPtr int7e_routine = {0, 0};
 constinit uint16_t int7e_saved_word = 0;
+// Slots 1 and 4 run on this stack; the pop-up uses the main stack.
+constinit uint8_t private_stack[private_stack_size] = {};
 
 namespace {
 
@@ -42,9 +44,6 @@ constinit auto already_said =
 constinit auto already_line_1 = counted("QUORVANT HAS ALREADY BEEN INSTALLED!");
 constinit auto already_line_2 = counted("  Use ALT-CTRL-1 to PopUp the MENU.");
 constinit auto init_failed = counted("DoTsrInit function failed!");
-
-// Slots 1 and 4 run on this stack; the pop-up uses the main stack.
-constinit uint8_t private_stack[2048] = {};
 
 constinit StateRecord state_record = {};
 

@@ -51,7 +51,7 @@ _start:
         movw    $main_stack_top - 16, %cx
         subw    %di, %cx
         rep stosb
-        movw    $private_stack, %di
+        movw    $private_stack, %di      // the core's, 2048 bytes
         testw   %di, %di
         jz      2f
         movw    $2048, %cx

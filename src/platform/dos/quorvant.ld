@@ -21,8 +21,10 @@ OUTPUT_ARCH(i386)
 ENTRY(_start)
 
 header_size = 32;
-main_stack_size = 2048;
-interrupt_stack_size = 1536;
+/* From the deepest use measured in DOSBox (test e2e_stack_depth): 852 and
+ * 832 bytes, with room for paths that the measuring work did not take. */
+main_stack_size = 1280;
+interrupt_stack_size = 1280;
 
 SECTIONS
 {

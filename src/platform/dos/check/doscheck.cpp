@@ -246,6 +246,46 @@ void wait_ticks() {
     uint16_t start = far_read16(0x40, 0x6C);
     while (static_cast<uint16_t>(far_read16(0x40, 0x6C) - start) < 6) {}
 }
+
+// The PSP of the resident copy: the memory block that owns itself and bears
+// the program's name (DOS writes it at offset 8 of the block's header when
+// it loads a program); 0 when there is none.
+uint16_t resident_copy() {
+    static const uint8_t name[8] = {'Q', 'U', 'O', 'R', 'V', 'A', 'N', 'T'};
+    Registers r{};
+    r.ax = 0x5200;  // list of lists: the first block's segment is at ES:BX-2
+    bios_call(0x21, r);
+    uint16_t block = far_read16(r.es, static_cast<uint16_t>(r.bx - 2));
+    for (;;) {
+        const uint8_t kind = far_read8(block, 0);
+        if (kind != 'M' && kind != 'Z') return 0;
+        uint8_t i = 0;
+        while (i < 8 && far_read8(block, static_cast<uint16_t>(8 + i)) == name[i]) ++i;
+        const uint16_t owner = far_read16(block, 1);
+        if (i == 8 && owner == block + 1) return owner;
+        const uint16_t next = static_cast<uint16_t>(block + far_read16(block, 3) + 1);
+        if (kind == 'Z' || next <= block) return 0;  // the end, or a chain that wraps
+        block = next;
+    }
+}
+
+// "/D": the resident copy's whole data segment (64 KB from its PSP) into
+// DATA.BIN, for reading how deep its stacks have been; false, and no file,
+// when no copy is resident.
+bool dump_resident_data() {
+    const uint16_t segment = resident_copy();
+    if (segment == 0) return false;
+    static uint8_t chunk[512];
+    int16_t h = file_create("DATA.BIN");
+    uint16_t offset = 0;
+    do {
+        far_copy_in(chunk, segment, offset, sizeof chunk);
+        file_write(h, chunk, sizeof chunk);
+        offset = static_cast<uint16_t>(offset + sizeof chunk);
+    } while (offset != 0);
+    file_close(h);
+    return true;
+}
 } // namespace
 
 // Never resident: all of it may sit with the start-up code.
@@ -299,6 +339,7 @@ STARTUP_ONLY int quorvant_main() {
         wait_ticks();
         return 0;
     }
+    if (mode[0] >= 3 && mode[2] == '/' && mode[3] == 'D') return dump_resident_data() ? 0 : 1;
     return run_checks();
 }
 
