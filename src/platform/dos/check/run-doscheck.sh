@@ -2,33 +2,14 @@
 # Runs DOSCHECK.COM in DOSBox without a window and passes when every check of
 # it passed. Usage: run-doscheck.sh <dosbox> <folder with DOSCHECK.COM>
 set -euo pipefail
+source "$(dirname "$0")/dosbox.sh"
 dosbox=$1
 programs=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/c"
 cp "$programs/DOSCHECK.COM" "$work/c/"
-cat > "$work/check.conf" <<CONF
-[sdl]
-output=surface
-[dosbox]
-machine=svga_s3
-memsize=4
-[cpu]
-core=normal
-cycles=fixed 20000
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=true
-[autoexec]
-mount c "$work/c"
-c:
-DOSCHECK.COM /U abc
-exit
-CONF
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 "$dosbox" -conf "$work/check.conf" \
-  >"$work/dosbox.log" 2>&1 || true
+run_dosbox "$dosbox" "$work/c" "$(printf '%s\n' "[speaker]" "pcspeaker=true")" "DOSCHECK.COM /U abc"
 if [ ! -f "$work/c/DOSCHECK.TXT" ]; then
   echo "DOSCHECK.COM wrote no results"; cat "$work/dosbox.log"; exit 1
 fi

@@ -7,6 +7,7 @@
 # a second start finds the resident copy, and /U gives all memory back.
 # Usage: run-load-high.sh <dosbox> <folder with QUORVANT.COM, DOSCHECK.COM and SPEECH.COM>
 set -euo pipefail
+source "$(dirname "$0")/dosbox.sh"
 dosbox=$1
 programs=$2
 work=$(mktemp -d)
@@ -19,38 +20,17 @@ free_kb() { tr -d '\r' < "$1" | grep -i "free $2" | awk '{print $1}'; }
 run() { # ems
   rm -rf "$work/c"; mkdir "$work/c"
   cp "$programs/QUORVANT.COM" "$programs/DOSCHECK.COM" "$programs/SPEECH.COM" "$work/c/"
-  cat > "$work/run.conf" <<CONF
-[sdl]
-output=surface
-[dosbox]
-machine=svga_s3
-memsize=4
-[cpu]
-core=normal
-cycles=fixed 20000
-[mixer]
-nosound=true
-[dos]
-xms=true
-ems=$1
-umb=true
-[autoexec]
-mount c "$work/c"
-c:
-mem > MEM0.TXT
-LH SPEECH.COM > NUL
-mem > MEM1.TXT
-LH QUORVANT.COM
-mem > MEM2.TXT
-QUORVANT.COM
-DOSCHECK.COM /S1
-QUORVANT.COM /U
-DOSCHECK.COM /W
-mem > MEM3.TXT
-exit
-CONF
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 "$dosbox" -conf "$work/run.conf" \
-    >"$work/dosbox.log" 2>&1 || true
+  run_dosbox "$dosbox" "$work/c" "$(printf '%s\n' "[dos]" "xms=true" "ems=$1" "umb=true")" \
+    "mem > MEM0.TXT" \
+    "LH SPEECH.COM > NUL" \
+    "mem > MEM1.TXT" \
+    "LH QUORVANT.COM" \
+    "mem > MEM2.TXT" \
+    "QUORVANT.COM" \
+    "DOSCHECK.COM /S1" \
+    "QUORVANT.COM /U" \
+    "DOSCHECK.COM /W" \
+    "mem > MEM3.TXT"
 }
 
 check() { # what condition

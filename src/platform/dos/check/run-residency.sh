@@ -5,47 +5,31 @@
 # and memory came back whole.
 # Usage: run-residency.sh <dosbox> <folder with QUORVANT.COM and DOSCHECK.COM>
 set -euo pipefail
+source "$(dirname "$0")/dosbox.sh"
 dosbox=$1
 programs=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/c"
 cp "$programs/QUORVANT.COM" "$programs/DOSCHECK.COM" "$work/c/"
-cat > "$work/run.conf" <<CONF
-[sdl]
-output=surface
-[dosbox]
-machine=svga_s3
-memsize=4
-[cpu]
-core=normal
-cycles=fixed 20000
-[mixer]
-nosound=true
-[autoexec]
-mount c "$work/c"
-c:
-mem > MEM1.TXT
-QUORVANT.COM
-if errorlevel 1 echo install-exit-1 > EXIT1.TXT
-DOSCHECK.COM /S1
-mem > MEMR.TXT
-QUORVANT.COM
-if errorlevel 1 echo second-exit-1 > EXIT2.TXT
-DOSCHECK.COM /S2
-QUORVANT.COM /U
-if errorlevel 1 echo remove-exit-1 > EXIT3.TXT
-DOSCHECK.COM /W
-mem > MEM2.TXT
-QUORVANT.COM
-DOSCHECK.COM /S3
-QUORVANT.COM /U
-DOSCHECK.COM /W
-mem > MEM3.TXT
-exit
-CONF
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 "$dosbox" -conf "$work/run.conf" \
-  >"$work/dosbox.log" 2>&1 || true
+run_dosbox "$dosbox" "$work/c" "" \
+  "mem > MEM1.TXT" \
+  "QUORVANT.COM" \
+  "if errorlevel 1 echo install-exit-1 > EXIT1.TXT" \
+  "DOSCHECK.COM /S1" \
+  "mem > MEMR.TXT" \
+  "QUORVANT.COM" \
+  "if errorlevel 1 echo second-exit-1 > EXIT2.TXT" \
+  "DOSCHECK.COM /S2" \
+  "QUORVANT.COM /U" \
+  "if errorlevel 1 echo remove-exit-1 > EXIT3.TXT" \
+  "DOSCHECK.COM /W" \
+  "mem > MEM2.TXT" \
+  "QUORVANT.COM" \
+  "DOSCHECK.COM /S3" \
+  "QUORVANT.COM /U" \
+  "DOSCHECK.COM /W" \
+  "mem > MEM3.TXT"
 cd "$work/c"
 fail=0
 expect() { # file pattern what
