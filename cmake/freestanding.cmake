@@ -1,8 +1,11 @@
 # Compiles every core source the way the DOS build does, so that the core stays
 # freestanding: no library headers, no exceptions, no RTTI, 16-bit code.
 set(QUORVANT_DOS_CXX g++ CACHE STRING "compiler for the 16-bit build")
+# The stack is kept 4-byte aligned only: nothing in 16-bit code needs more,
+# and the default of 16 cost code and stack in every routine with locals.
 set(QUORVANT_DOS_FLAGS
-  -std=c++20 -m16 -march=i386 -Os -mregparm=3 -ffreestanding -fno-exceptions -fno-rtti
+  -std=c++20 -m16 -march=i386 -Os -mregparm=3 -mpreferred-stack-boundary=2
+  -ffreestanding -fno-exceptions -fno-rtti
   -fno-pic -fno-asynchronous-unwind-tables -nostdlib -nostdinc -fno-stack-protector
   -fno-threadsafe-statics -fno-builtin -Wall -Wextra -Werror -DQUORVANT_16BIT
   -isystem ${CMAKE_SOURCE_DIR}/src/platform/dos/include -I${CMAKE_SOURCE_DIR}/src)

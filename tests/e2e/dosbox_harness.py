@@ -240,6 +240,44 @@ def utterances(frames):
     return [payload.decode("cp437") for kind, payload in frames if kind == "S"]
 
 
+def start_xvfb(processes):
+    """Starts Xvfb on a display it picks itself and returns ":N" once a client
+    can connect to it. Each process started goes into `processes`. Xvfb
+    servers started at the same moment have been seen to name a display that a
+    client then could not open; such a server is ended and another started."""
+    for _ in range(3):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                 "1024x768x24", "-nolisten", "tcp"],
+                                pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        processes.append(xvfb)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        os.set_blocking(read_end, False)
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            try:
+                chunk = os.read(read_end, 16)
+            except BlockingIOError:
+                chunk = None
+            if chunk == b"":
+                break
+            if chunk:
+                number += chunk
+            else:
+                time.sleep(0.05)
+        os.close(read_end)
+        display = ":" + number.decode().strip()
+        if number.strip() and subprocess.run(
+                ["xdotool", "getdisplaygeometry"], env=dict(os.environ, DISPLAY=display),
+                capture_output=True, timeout=20, stdin=subprocess.DEVNULL).returncode == 0:
+            return display
+        xvfb.kill()
+        xvfb.wait(timeout=10)
+    raise RuntimeError("Xvfb gave no display that a client could open")
+
+
 class Session:
     """One DOSBox run. `programs` are copied to C:, `autoexec` lines run after `C:`, then
     DOSBox ends (or, with `stay`, waits at the prompt). `voice`: quorvant-voice (the
@@ -250,6 +288,17 @@ class Session:
         self.args = args
         self.keyboard = keyboard
         self.processes = []
+        self.listener = None
+        self.log = None
+        self.folder = None
+        try:
+            self._start(programs, autoexec, keyboard, cycles, files, listening, voice, stay)
+        except BaseException:
+            self.close()  # no Xvfb, DOSBox or listener left behind
+            raise
+
+    def _start(self, programs, autoexec, keyboard, cycles, files, listening, voice, stay):
+        args = self.args
         self.folder = tempfile.mkdtemp(prefix="quorvant-e2e-")
         self.drive = os.path.join(self.folder, "c")
         os.mkdir(self.drive)
@@ -283,9 +332,12 @@ class Session:
                                        stdin=subprocess.DEVNULL)
         self.processes.append(self.dosbox)
         if keyboard:
-            self.window = wait_until(self._find_window, 60, 0.1)
-            if not self.window:
-                raise RuntimeError("no DOSBox window appeared")
+            self.window = wait_until(lambda: self.dosbox.poll() is not None or self._find_window(),
+                                     60, 0.1)
+            if self.window is True or not self.window:
+                self.log.flush()
+                raise RuntimeError("no DOSBox window appeared; DOSBox said: " +
+                                   self.dosbox_log()[-500:])
 
     def _configuration(self, autoexec, cycles, stay):
         lines = ["[sdl]", "output=surface", "usescancodes=true",
@@ -303,31 +355,7 @@ class Session:
         return "\n".join(lines + list(autoexec) + end + [""])
 
     def _start_xvfb(self):
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                 "1024x768x24", "-nolisten", "tcp"],
-                                pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
-        self.processes.append(xvfb)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
-        os.set_blocking(read_end, False)
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            try:
-                chunk = os.read(read_end, 16)
-            except BlockingIOError:
-                chunk = None
-            if chunk == b"":
-                break
-            if chunk:
-                number += chunk
-            else:
-                time.sleep(0.05)
-        os.close(read_end)
-        if not number.strip():
-            raise RuntimeError("Xvfb gave no display")
-        return ":" + number.decode().strip()
+        return start_xvfb(self.processes)
 
     def _xdotool(self, *words):
         return subprocess.run(["xdotool"] + list(words), env=dict(os.environ, DISPLAY=self.display),
@@ -408,9 +436,11 @@ class Session:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait(timeout=10)
-        self.listener.close()
-        self.log.close()
-        if not self.args.keep:
+        if self.listener is not None:
+            self.listener.close()
+        if self.log is not None:
+            self.log.close()
+        if self.folder is not None and not self.args.keep:
             shutil.rmtree(self.folder, ignore_errors=True)
 
     def __enter__(self):

@@ -21,8 +21,9 @@ OUTPUT_ARCH(i386)
 ENTRY(_start)
 
 header_size = 32;
-/* From the deepest use measured in DOSBox (test e2e_stack_depth): 852 and
- * 832 bytes, with room for paths that the measuring work did not take. */
+/* About twice the deepest use measured in DOSBox (test e2e_stack_depth: main
+ * 676, interrupt 626 bytes): room for paths the measuring session does not
+ * take, such as interrupts nesting in a disk call. */
 main_stack_size = 1280;
 interrupt_stack_size = 1280;
 

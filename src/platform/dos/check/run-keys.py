@@ -26,6 +26,11 @@ import tempfile
 import threading
 import time
 
+# Xvfb is started the way the end-to-end tests start it.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "..", "..", "tests", "e2e"))
+from dosbox_harness import start_xvfb  # noqa: E402
+
 SKIPPED = 77
 
 
@@ -149,28 +154,7 @@ class Run:
         self.window = wait_until(self.find_window, 30, 0.1)
 
     def start_xvfb(self):
-        read_end, write_end = os.pipe()
-        self.processes.append(subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL))
-        os.close(write_end)
-        number = b""
-        os.set_blocking(read_end, False)
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            try:
-                chunk = os.read(read_end, 16)
-            except BlockingIOError:
-                time.sleep(0.05)
-                continue
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        if not number.strip():
-            raise RuntimeError("Xvfb gave no display")
-        return ":" + number.decode().strip()
+        return start_xvfb(self.processes)
 
     def x(self, *words, output=False):
         result = subprocess.run(list(words), env=dict(os.environ, DISPLAY=self.display),
