@@ -292,6 +292,25 @@ TEST(HostileState, ARowByteOfFFhStillLetsTheUserOut) {
     expect_no_crash();
 }
 
+// Page 7 of an 80 by 239 screen starts beyond the 64 KB of the video
+// segment. The simulated BIOS once wrote it past the segment, round the top of
+// memory into the vector table and the BIOS data area; the keyboard buffer
+// then never emptied and the menu redrew for ever (found by the keys fuzzer).
+TEST(HostileState, APageBeyondTheVideoSegmentTouchesNoOtherMemory) {
+    start_resident();
+    sim::set_geometry(80, 239);
+    sim::set_active_page(7);
+    std::vector<uint16_t> vectors;
+    for (uint16_t at = 0; at < 0x400; at += 2) vectors.push_back(sim::peek16(0, at));
+    sim::press("Ctrl+Alt+1");
+    sim::press("5");
+    EXPECT_FALSE(menu_active);
+    EXPECT_EQ(spoken(), (std::vector<std::string>{"In quorvant main.", "Out of quorvant main."}));
+    for (uint16_t at = 0; at < 0x400; at += 2)
+        EXPECT_EQ(sim::peek16(0, at), vectors[at / 2]) << "vector table word " << at;
+    expect_no_crash();
+}
+
 // A state record whose patch fields point into the program's own data makes
 // removal look for the driver's marker there; the read must stay inside the
 // object it lands in (AddressSanitizer shows it when it does not).

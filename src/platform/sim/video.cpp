@@ -12,11 +12,16 @@ uint8_t active_page() { return bda8(0x62); }
 
 bool text_mode(uint8_t mode) { return mode <= 3 || mode == 7; }
 
-uint32_t cell(uint8_t page, uint8_t row, uint16_t column) {
-    const uint32_t offset = page * static_cast<uint32_t>(page_size()) +
-                            (static_cast<uint32_t>(row) * columns() + column) * 2u;
-    return linear(video_segment(), 0) + offset;
+// Offsets wrap within the video segment, as the BIOS's 16-bit arithmetic
+// does: a page beyond 64 KB (page 7 of 80 by 239) never reaches other memory.
+uint32_t cell_at(uint8_t page, uint32_t index) {
+    const uint32_t offset = page * static_cast<uint32_t>(page_size()) + index * 2u;
+    return linear(video_segment(), static_cast<uint16_t>(offset));
 }
+uint32_t cell(uint8_t page, uint8_t row, uint16_t column) {
+    return cell_at(page, static_cast<uint32_t>(row) * columns() + column);
+}
+uint32_t page_cells() { return static_cast<uint32_t>(rows()) * columns(); }
 
 void cursor_of(uint8_t page, uint8_t& column, uint8_t& row) {
     column = bda8(static_cast<uint16_t>(0x50 + 2 * (page & 7)));
@@ -90,9 +95,9 @@ void teletype(uint8_t page, uint8_t c, int attribute) {
 void write_repeated(uint8_t page, uint8_t c, int attribute, uint16_t count) {
     uint8_t column, row;
     cursor_of(page, column, row);
-    const uint32_t page_end = cell(page, 0, 0) + static_cast<uint32_t>(rows()) * columns() * 2u;
-    uint32_t at = cell(page, row, column);
-    for (uint16_t i = 0; i < count && at < page_end; ++i, at += 2) {
+    const uint32_t first = static_cast<uint32_t>(row) * columns() + column;
+    for (uint16_t i = 0; i < count && first + i < page_cells(); ++i) {
+        const uint32_t at = cell_at(page, first + i);
         write8(at, c);
         if (attribute >= 0) write8(at + 1, static_cast<uint8_t>(attribute));
     }
@@ -214,10 +219,9 @@ namespace sim {
 
 void put_text(uint8_t row, uint8_t column, const std::string& text, uint8_t attribute) {
     if (row < 1 || column < 1) return;
-    const uint32_t page_end =
-        cell(active_page(), 0, 0) + static_cast<uint32_t>(rows()) * columns() * 2u;
-    uint32_t at = cell(active_page(), static_cast<uint8_t>(row - 1), static_cast<uint16_t>(column - 1));
-    for (size_t i = 0; i < text.size() && at < page_end; ++i, at += 2) {
+    const uint32_t first = static_cast<uint32_t>(row - 1) * columns() + (column - 1);
+    for (size_t i = 0; i < text.size() && first + i < page_cells(); ++i) {
+        const uint32_t at = cell_at(active_page(), static_cast<uint32_t>(first + i));
         write8(at, static_cast<uint8_t>(text[i]));
         write8(at + 1, attribute);
     }
