@@ -65,6 +65,22 @@ bool nothing_waits() {
     return !menu_active && !review_requested && !popup_entered && !popup_requested;
 }
 
+// The last row or column of the screen as a user would type it into a
+// two-digit field: an end bound that must not lie before its start can
+// always be left with it (on a screen of 2 rows with start row 2, 1 and 5
+// are both refused).
+void type_screen_bounds() {
+    const unsigned rows = sim::peek8(0x40, 0x84) + 1u;
+    const unsigned columns = sim::peek16(0x40, 0x4A);
+    for (unsigned bound : {rows, columns == 0 ? 99u : columns}) {
+        const unsigned typed = bound > 99 ? 99 : bound;
+        if (typed >= 10) sim::press(std::string(1, static_cast<char>('0' + typed / 10)));
+        sim::press(std::string(1, static_cast<char>('0' + typed % 10)));
+        sim::press("Enter");
+        if (nothing_waits()) return;
+    }
+}
+
 void leave_everything() {
     for (const char* modifier : {"Ctrl", "Alt", "LShift", "RShift"}) sim::press(modifier);
     for (int round = 0; round < way_out_rounds && !nothing_waits(); ++round) {
@@ -72,6 +88,7 @@ void leave_everything() {
             sim::press(key);
             if (nothing_waits()) break;
         }
+        if (!nothing_waits()) type_screen_bounds();
         sim::tick();
         sim::idle();
     }
