@@ -18,96 +18,30 @@ Exit code 77 (skipped) when Xvfb, xdotool or SPEECH.COM is missing.
 
 import os
 import shutil
-import socket
 import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
-# Xvfb is started the way the end-to-end tests start it.
+# Xvfb, the COM1 listener and the waits are the end-to-end tests' own.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "..", "..", "tests", "e2e"))
-from dosbox_harness import start_xvfb  # noqa: E402
+from dosbox_harness import Listener as harness_listener  # noqa: E402
+from dosbox_harness import start_xvfb, utterances, wait_until  # noqa: E402
 
 SKIPPED = 77
 
 
-def wait_until(condition, timeout, step=0.05):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value or time.monotonic() >= deadline:
-            return value
-        time.sleep(step)
-
-
-class Listener:
-    """The host end of COM1: frames of docs/wire-protocol.md, as (type, payload)."""
-
-    def __init__(self):
-        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(1)
-        self.server.settimeout(0.2)
-        self.port = self.server.getsockname()[1]
-        self.buffer = bytearray()
-        self.frames = []
-        self.lock = threading.Lock()
-        self.stopping = threading.Event()
-        self.thread = threading.Thread(target=self.run, daemon=True)
-        self.thread.start()
-
-    def run(self):
-        connection = None
-        while connection is None and not self.stopping.is_set():
-            try:
-                connection, _ = self.server.accept()
-            except socket.timeout:
-                continue
-            except OSError:
-                return
-        if connection is None:
-            return
-        connection.settimeout(0.2)
-        with connection:
-            while not self.stopping.is_set():
-                try:
-                    data = connection.recv(4096)
-                except socket.timeout:
-                    continue
-                except OSError:
-                    return
-                if not data:
-                    return
-                with self.lock:
-                    self.buffer += data
-                    self.decode()
-
-    def decode(self):
-        while len(self.buffer) >= 4:
-            if self.buffer[0] != 1:
-                del self.buffer[0]
-                continue
-            length = self.buffer[2]
-            if len(self.buffer) < 4 + length:
-                return
-            self.frames.append((chr(self.buffer[1]), bytes(self.buffer[3:3 + length])))
-            del self.buffer[:4 + length]
+class Listener(harness_listener):
+    """The host end of COM1 (the end-to-end tests' listener), with the say texts
+    and voice values the checks look at."""
 
     def said(self):
-        with self.lock:
-            return [p.decode("cp437") for k, p in self.frames if k == "S"]
+        return utterances(self.frames())
 
     def voices(self):
-        with self.lock:
-            return [struct.unpack("<5H", p) for k, p in self.frames if k == "V" and len(p) == 10]
-
-    def close(self):
-        self.stopping.set()
-        self.thread.join(timeout=5)
-        self.server.close()
+        return [struct.unpack("<5H", p) for k, p in self.frames() if k == "V" and len(p) == 10]
 
 
 class Run:
