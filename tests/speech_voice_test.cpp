@@ -60,35 +60,30 @@ const Step steps[] = {
      "tone=1"},
 };
 
+// Runs one step over a caller's text, checks what every step leaves (the new
+// labels, the caller's SpeechLine) and gives what reached the driver.
+std::vector<std::string> run_step(const Step& s, bool driver) {
+    start(driver);
+    sim::run([&] {
+        s.prepare();
+        put_line("what the caller had");
+        s.operation();
+    });
+    EXPECT_EQ(labels(), s.labels_after) << s.what;
+    EXPECT_EQ(as_string(SpeechLine), "what the caller had") << s.what;
+    return sim::events();
+}
+
 TEST(VoiceSettings, EachStepSendsTheNewVoiceThenConfirmsInIt) {
-    for (const Step& s : steps) {
-        start(true);
-        sim::run([&] {
-            s.prepare();
-            put_line("what the caller had");
-            s.operation();
-        });
-        EXPECT_EQ(labels(), s.labels_after) << s.what;
-        EXPECT_EQ(as_string(SpeechLine), "what the caller had") << s.what;
-        EXPECT_EQ(sim::events(),
+    for (const Step& s : steps)
+        EXPECT_EQ(run_step(s, true),
                   (std::vector<std::string>{"voice " + s.voice_after, "voice " + s.voice_after,
                                             "say \"" + s.confirmation + "\""}))
             << s.what;
-    }
 }
 
 TEST(VoiceSettings, WithoutDriverValuesAndLabelsStillChange) {
-    for (const Step& s : steps) {
-        start(false);
-        sim::run([&] {
-            s.prepare();
-            put_line("what the caller had");
-            s.operation();
-        });
-        EXPECT_EQ(labels(), s.labels_after) << s.what;
-        EXPECT_EQ(as_string(SpeechLine), "what the caller had") << s.what;
-        EXPECT_TRUE(sim::events().empty()) << s.what;
-    }
+    for (const Step& s : steps) EXPECT_TRUE(run_step(s, false).empty()) << s.what;
 }
 
 TEST(VoiceSettings, ToggleTwiceComesBack) {
