@@ -6,19 +6,12 @@
         .globl  _start
 _start:
         cld
-        mov     $0x81, %si
-        mov     0x80, %cl
-        xor     %ch, %ch
-1:      jcxz    2f
-        lodsb
-        dec     %cx
-        cmp     $' ', %al
-        je      1b
+        mov     file_name+5, %bl
+        mov     mode, %bh
+        call    argument
         mov     %al, file_name+5
-        jcxz    2f
-        lodsb
-        mov     %al, mode
-2:      sti
+        mov     %ah, mode
+        sti
         xor     %ax, %ax
         mov     %ax, %es
         mov     %es:0x46C, %bx
@@ -83,6 +76,8 @@ hex:    mov     $4, %cx
         inc     %bx
         loop    1b
         ret
+
+        .include "argument.s"
 
         .data
 mode:           .byte   0

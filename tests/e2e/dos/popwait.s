@@ -17,20 +17,13 @@
         .globl  _start
 _start:
         cld
-        mov     $0x81, %si              # the two characters of the argument
-        mov     0x80, %cl
-        xor     %ch, %ch
-1:      jcxz    2f
-        lodsb
-        dec     %cx
-        cmp     $' ', %al
-        je      1b
+        mov     mode, %bl               # the two characters of the argument
+        mov     done_name+4, %bh
+        call    argument
         mov     %al, mode
-        jcxz    2f
-        lodsb
-        mov     %al, done_name+4
-        mov     %al, ready_name+5
-2:      mov     $ready_name, %dx
+        mov     %ah, done_name+4
+        mov     %ah, ready_name+5
+        mov     $ready_name, %dx
         mov     $ok, %si
         call    write_text
         sti
@@ -108,6 +101,8 @@ write_text:
         mov     $0x3E, %ah
         int     $0x21
 9:      ret
+
+        .include "argument.s"
 
         .data
 mode:           .byte   'w'

@@ -5,7 +5,8 @@
         .globl  _start
 _start:
         cld
-        call    argument_digit
+        mov     file_name+6, %bl        # "0" without an argument
+        call    argument
         mov     %al, file_name+6
         mov     $0x3C00, %ax
         xor     %cx, %cx
@@ -55,19 +56,7 @@ row:    mov     $line, %di
 done:   mov     $0x4C00, %ax
         int     $0x21
 
-# AL := the first non-blank character of the command tail, "0" without one.
-argument_digit:
-        mov     $0x81, %si
-        mov     0x80, %cl
-        xor     %ch, %ch
-1:      jcxz    2f
-        lodsb
-        dec     %cx
-        cmp     $' ', %al
-        je      1b
-        ret
-2:      mov     $'0', %al
-        ret
+        .include "argument.s"
 
         .data
 file_name:      .asciz  "SCREEN0.TXT"

@@ -7,20 +7,13 @@
         .globl  _start
 _start:
         cld
-        mov     $0x81, %si              # the two characters of the argument
-        mov     0x80, %cl
-        xor     %ch, %ch
-1:      jcxz    2f
-        lodsb
-        dec     %cx
-        cmp     $' ', %al
-        je      1b
+        mov     end_key, %bl            # the two characters of the argument
+        mov     ready_name+5, %bh
+        call    argument
         mov     %al, end_key
-        jcxz    2f
-        lodsb
-        mov     %al, ready_name+5
-        mov     %al, keys_name+4
-2:      mov     $ready_name, %dx
+        mov     %ah, ready_name+5
+        mov     %ah, keys_name+4
+        mov     $ready_name, %dx
         xor     %si, %si
         call    write_file
         mov     $keys, %di
@@ -53,6 +46,8 @@ write_file:
         mov     $0x3E, %ah
         int     $0x21
 1:      ret
+
+        .include "argument.s"
 
         .data
 end_key:        .byte   'z'
