@@ -34,6 +34,19 @@ def arguments():
     return known, rest
 
 
+def end_processes(processes):
+    """Ends each process still running, the last started first: politely, then
+    by force after 10 seconds."""
+    for process in reversed(processes):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait(timeout=10)
+
+
 def wait_until(condition, timeout, step=0.05):
     """Polls condition() until it is true or timeout seconds pass; returns its last value."""
     deadline = time.monotonic() + timeout
@@ -197,13 +210,7 @@ class Voice:
                       if name.endswith(".wav"))
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait(timeout=10)
+        end_processes([self.process])
         self.log.close()
 
 
@@ -428,14 +435,7 @@ class Session:
             return f.read()
 
     def close(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait(timeout=10)
+        end_processes(self.processes)
         if self.listener is not None:
             self.listener.close()
         if self.log is not None:

@@ -27,7 +27,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "..", "..", "tests", "e2e"))
 from dosbox_harness import Listener as harness_listener  # noqa: E402
-from dosbox_harness import start_xvfb, utterances, wait_until  # noqa: E402
+from dosbox_harness import end_processes, start_xvfb, utterances, wait_until  # noqa: E402
 
 SKIPPED = 77
 
@@ -125,14 +125,7 @@ class Run:
         return wait_until(lambda: text in self.listener.said()[count:], timeout)
 
     def close(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait(timeout=10)
+        end_processes(self.processes)
         self.listener.close()
         if self.log is not None:
             self.log.close()
