@@ -247,17 +247,23 @@ def utterances(frames):
     return [payload.decode("cp437") for kind, payload in frames if kind == "S"]
 
 
-def start_xvfb(processes):
+def start_xvfb(processes, folder=None):
     """Starts Xvfb on a display it picks itself and returns ":N" once a client
-    can connect to it. Each process started goes into `processes`. Xvfb
-    servers started at the same moment have been seen to name a display that a
-    client then could not open; such a server is ended and another started."""
+    can connect to it. Each process started goes into `processes`; what Xvfb
+    says goes to xvfb.log in `folder`. Xvfb servers started at the same moment
+    have been seen to name a display that a client then could not open; such a
+    server is ended and another started. -noreset: without it Xvfb resets
+    itself when its last client leaves, and that client is our readiness
+    check, so DOSBox could find no display."""
     for _ in range(3):
         read_end, write_end = os.pipe()
+        errors = open(os.path.join(folder, "xvfb.log"), "ab") if folder else subprocess.DEVNULL
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                 "1024x768x24", "-nolisten", "tcp"],
+                                 "1024x768x24", "-nolisten", "tcp", "-noreset"],
                                 pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+                                stderr=errors, stdin=subprocess.DEVNULL)
+        if folder:
+            errors.close()
         processes.append(xvfb)
         os.close(write_end)
         number = b""
@@ -362,7 +368,7 @@ class Session:
         return "\n".join(lines + list(autoexec) + end + [""])
 
     def _start_xvfb(self):
-        return start_xvfb(self.processes)
+        return start_xvfb(self.processes, self.folder)
 
     def _xdotool(self, *words):
         return subprocess.run(["xdotool"] + list(words), env=dict(os.environ, DISPLAY=self.display),
