@@ -195,12 +195,6 @@ protected:
         const FarPtr routine = sim::driver_key_routine();
         sim::poke16(routine.segment, static_cast<uint16_t>(routine.offset + 34), 0x9090);
     }
-    // A key word put straight into the BIOS keyboard buffer, as if typed ahead.
-    void type_ahead(uint8_t ascii, uint8_t scan_code) {
-        const uint16_t tail = sim::peek16(0x40, 0x1C);
-        sim::poke16(0x40, tail, static_cast<uint16_t>(scan_code << 8 | ascii));
-        sim::poke16(0x40, 0x1C, static_cast<uint16_t>(tail + 2 == 0x3E ? 0x1E : tail + 2));
-    }
     bool stop_after(const std::string& text) {
         const std::vector<std::string> events = sim::events();
         for (size_t i = 0; i < events.size(); ++i)
@@ -211,24 +205,28 @@ protected:
 };
 
 TEST_F(MenusHeldKey, CannotCutTheOpeningShort) {
-    // Without the quiet routine a waiting key stops speech: the driver is listening.
-    type_ahead('x', 0x2D);
+    // Without the quiet routine a key press stops speech: the driver is listening.
     sim::run([] { driver_say(counted("control")); });
+    sim::press("x");
     ASSERT_TRUE(stop_after("control"));
+    sim::run([] { console_read_key(); });
 
     sim::clear_events();
     const FarPtr driver_routine = sim::vector(0x7E);
     open();
+    // A key while the opening may still be spoken stops nothing: the driver
+    // keeps a text said under the quiet routine whole.
+    sim::press("x");
     EXPECT_FALSE(stop_after("In quorvant main."));
     EXPECT_TRUE(same_address(sim::vector(0x7E), driver_routine));
     EXPECT_TRUE(same_address(int7e_routine, driver_routine));
-    // The typed-ahead x only redraws the menu.
+    // The x only redraws the menu.
     EXPECT_EQ(row_text(1), "QUORVANT MAIN MENU.");
 
-    // A key waiting while the menu says goodbye may cut it.
-    type_ahead('5', 0x06);
-    sim::press("x");
+    // The goodbye is said under the driver's own routine: a key may cut it.
+    sim::press("5");
     ASSERT_TRUE(finished());
+    sim::press("x");
     EXPECT_TRUE(stop_after("Out of quorvant main."));
 }
 

@@ -362,40 +362,59 @@ TEST(Driver, SignatureVectorAndKeyRoutineAsSetUp) {
     EXPECT_TRUE(is_null(sim::vector(0x61)));
 }
 
-// The key routine answers "key waiting" only once patched, and the driver
-// then cuts speech short.
-TEST(Driver, KeyRoutineAnswersOnlyOncePatched) {
+// The key routine answers "key waiting" only once patched; from then on the
+// driver stops speech the moment a key press reaches the BIOS buffer, and
+// when Ctrl goes down; Shift and Alt alone stop nothing.
+TEST(Driver, KeyRoutineAnswersOnlyOncePatchedAndKeyPressesThenStopSpeech) {
     sim::power_on();
     const FarPtr k = sim::driver_key_routine();
     const FarPtr d = sim::driver_address();
     const FarPtr entry{static_cast<uint16_t>(d.offset + 4), d.segment};
     static uint8_t text[] = {2, 'h', 'i'};
-    auto say_and_ask = [&](uint16_t& answer) {
+    auto say = [&] {
         sim::run([&] {
-            Registers r{};
-            bios_call(0x7E, r);
-            answer = r.ax;
             const FarPtr at = data_address(text, static_cast<uint16_t>(text[0] + 1));
             const uint16_t words[] = {at.segment, at.offset};
             driver_far_call(entry, 7, words, 2);
         });
     };
-    uint16_t answer = 1;
+    auto ask = [] {
+        uint16_t answer = 1;
+        sim::run([&answer] {
+            Registers r{};
+            bios_call(0x7E, r);
+            answer = r.ax;
+        });
+        return answer;
+    };
+    say();
     sim::type("q");
-    say_and_ask(answer);
-    EXPECT_EQ(answer, 0) << "unpatched";
-    EXPECT_EQ(sim::events(), std::vector<std::string>{"say \"hi\""});
+    EXPECT_EQ(ask(), 0) << "unpatched";
+    EXPECT_EQ(sim::events(), std::vector<std::string>{"say \"hi\""}) << "unpatched, typing stops nothing";
+    sim::run([] { console_read_key(); });
 
     sim::poke16(k.segment, static_cast<uint16_t>(k.offset + 34), 0x9090);
-    sim::clear_events();
-    say_and_ask(answer);
-    EXPECT_EQ(answer, 0x00FF);
-    EXPECT_EQ(sim::events(), (std::vector<std::string>{"say \"hi\"", "stop"}));
-
+    struct Case {
+        const char* key;
+        bool stops;
+    };
+    for (const Case c : {Case{"q", true}, Case{"Down", true}, Case{"Ctrl", true}, Case{"LShift", false},
+                         Case{"Alt", false}}) {
+        SCOPED_TRACE(c.key);
+        sim::clear_events();
+        say();
+        sim::press(c.key);
+        const std::vector<std::string> said{"say \"hi\""};
+        const std::vector<std::string> stopped{"say \"hi\"", "stop"};
+        EXPECT_EQ(sim::events(), c.stops ? stopped : said);
+        sim::run([] {
+            while (console_key_waiting()) console_read_key();
+        });
+    }
+    sim::type("q");
+    EXPECT_EQ(ask(), 0x00FF);
     sim::run([] { console_read_key(); });
-    sim::clear_events();
-    say_and_ask(answer);
-    EXPECT_EQ(answer, 0) << "no key waiting";
+    EXPECT_EQ(ask(), 0) << "no key waiting";
 }
 
 TEST(Machine, UnknownCodeIsReportedNotRun) {

@@ -3,8 +3,12 @@
 # as a frame out of COM1; the host voice speaks it. See docs/speech-driver.md
 # and docs/wire-protocol.md.
 #
+# The line is two-way: the voice answers with single bytes (a greeting, the
+# count of says it has finished, "gone"), which pace the says a screen reader
+# asks to be paced and tell the driver whether anyone listens.
+#
 # Memory, from the program segment prefix up:
-#   PSP | signature + entry | key-waiting routine | tick | UART interrupt |
+#   PSP | signature + entry | key-waiting routine | keyboard | tick |
 #   data | output ring (laid over the installer, which is not needed once
 #   resident) | end of what stays
         .code16
@@ -18,8 +22,20 @@
         .equ    RING_SIZE, 512          # more than the longest frame (259)
         .equ    RING_MASK, RING_SIZE - 1
         .equ    IDLE_POLLS, 4096        # line polls without progress before a frame is dropped
+        .equ    LSR_DR, 0x01            # a received byte is waiting
         .equ    SOH, 0x01
         .equ    ARGS, 22                # first argument, from BP in `entry`
+        .equ    FLAGS, 16               # the caller's flags, from BP in `entry`
+        .equ    IF, 0x200
+        .equ    GREETING, 'H'           # bytes from the voice
+        .equ    GONE, 'G'
+        .equ    DONE, 0x80              # 80h + says finished (7 bits)
+        .equ    COUNT_MASK, 0x7F
+        .equ    HELLO_TICKS, 55         # how long loading waits for a greeting
+        .equ    KB_FLAGS, 0x17          # BIOS data: shift states; bit 2 Ctrl
+        .equ    KB_CTRL, 0x04
+        .equ    KB_TAIL, 0x1C
+        .equ    TICKS, 0x6C
 
 _start:
         jmp     install
@@ -48,6 +64,7 @@ entry:
         cld
         push    %cs
         pop     %ds
+        mov     %ah, pace_asked
         cmp     $1, %al
         je      command_init
         cmp     $2, %al
@@ -102,25 +119,24 @@ command_say:
         jcxz    3f                      # an empty text only ends a group
         movb    $0, group_ended
         # A text said while the key-waiting vector is not ours was asked not to
-        # be cut short (the caller put a quiet routine there): do not look for
-        # keys while it is spoken. Otherwise look for a while, longer for a
-        # longer text.
-        xor     %ax, %ax
-        mov     %ax, %ds
-        mov     0x1F8, %bx
-        mov     0x1FA, %dx
-        push    %cs
-        pop     %ds
-        xor     %ax, %ax
-        cmp     $key_waiting, %bx
-        jne     1f
-        mov     %cs, %bx
-        cmp     %bx, %dx
-        jne     1f
-        mov     %cx, %ax
-        shl     %ax
-        add     $36, %ax                # two seconds and about nine characters a second
-1:      mov     %ax, listen_ticks
+        # be cut short (the caller put a quiet routine there): keys stop
+        # nothing until the next text said under our own routine.
+        call    our_routine
+        sete    %al
+        xor     $1, %al
+        mov     %al, protected
+        cmpb    $1, pace_asked
+        jne     2f
+        # A paced say with a key already waiting is not sent: a synthesiser
+        # that speaks as it is called would have been cut by that key at once.
+        call    key_answer
+        je      leave
+        push    %cx
+        mov     $'S', %al
+        call    send_frame
+        pop     %cx
+        call    pace
+        jmp     leave
 2:      mov     $'S', %al
         jmp     send_and_leave
 # A group already ended needs no second end: a program writing through the
@@ -232,7 +248,12 @@ kick:
         cmp     frame_end, %bx
         jne     1f
         push    %bx                     # a frame begins: note where it ends
-        add     $2, %bx
+        inc     %bx
+        and     $RING_MASK, %bx
+        cmpb    $'S', ring(%bx)         # and count the says the voice will get
+        jne     2f
+        incb    says_sent
+2:      inc     %bx
         and     $RING_MASK, %bx
         mov     ring(%bx), %al
         xor     %ah, %ah
@@ -279,10 +300,178 @@ key_waiting_patch:
         mov     $0xFF, %al
         jmp     key_waiting_done
 
-# INT 1Ch: sends what is left in the ring, and for a while after a say asks INT 7Eh
-# (through its vector, whoever answers it) whether a key is waiting; the
-# first time it sees a given key it drops what is not yet sent and sends a
-# stop.
+# ---- pacing
+
+# Waits, after a paced say was queued (CX its length), until the voice has
+# caught up, a key is waiting or the voice has made no progress for a while
+# (then it counts as deaf until it is heard from again). Only with interrupts
+# on at the call: the wait needs the clock and the keyboard.
+pace:
+        cmpb    $0, voice_here
+        je      9f
+        testw   $IF, FLAGS(%bp)
+        jz      9f
+        sti
+        shl     %cx
+        add     $36, %cx                # two seconds and 2 ticks a character
+        mov     %cx, patience
+        call    now
+        mov     %ax, progress_at
+1:      call    listen
+        call    drain
+        cmpb    $0, voice_here
+        je      9f                      # gone
+        mov     ring_tail, %ax
+        cmp     ring_head, %ax
+        jne     2f
+        mov     says_sent, %al
+        sub     says_done, %al
+        and     $COUNT_MASK, %al
+        jz      9f                      # caught up
+        test    $0x40, %al
+        jnz     9f                      # the voice counts more: never wait on that
+2:      call    key_answer
+        je      9f
+        call    now
+        sub     progress_at, %ax
+        cmp     patience, %ax
+        jbe     1b
+        movb    $0, voice_here          # deaf: pace nothing until it answers
+9:      ret
+
+# AX := the BIOS tick count's low word.
+now:    push    %ds
+        xor     %ax, %ax
+        mov     %ax, %ds
+        mov     0x400 + TICKS, %ax
+        pop     %ds
+        ret
+
+# ZF=1 when INT 7Eh, asked through its vector (whoever answers it), says a
+# key is waiting. Nobody at the vector: no key. Uses AX, BX.
+key_answer:
+        push    %ds
+        xor     %ax, %ax
+        mov     %ax, %ds
+        mov     0x1F8, %ax
+        or      0x1FA, %ax
+        pop     %ds
+        jz      1f
+        int     $0x7E
+        cmp     $0xFF, %al
+        ret
+1:      inc     %ax                     # ZF=0
+        ret
+
+# ZF=1 when INT 7Eh is our own routine. Uses BX, DX.
+our_routine:
+        push    %ds
+        xor     %bx, %bx
+        mov     %bx, %ds
+        mov     0x1F8, %bx
+        mov     0x1FA, %dx
+        pop     %ds
+        cmp     $key_waiting, %bx
+        jne     1f
+        mov     %cs, %bx
+        cmp     %bx, %dx
+1:      ret
+
+# Takes what the voice has sent back. Interrupts may come in between bytes,
+# never between the line status and the byte. Uses AX, DX.
+listen:
+1:      pushf
+        cli
+        mov     $COM1_LSR, %dx
+        in      %dx, %al
+        test    $LSR_DR, %al
+        jz      8f
+        mov     $COM1, %dx
+        in      %dx, %al
+        popf
+        cmp     $GREETING, %al
+        je      2f
+        cmp     $GONE, %al
+        je      3f
+        test    $DONE, %al
+        jz      1b                      # nothing of ours
+        and     $COUNT_MASK, %al
+        cmp     says_done, %al
+        je      4f
+        mov     %al, says_done
+        call    now                     # progress
+        mov     %ax, progress_at
+4:      movb    $1, voice_here
+        jmp     1b
+2:      movb    $0, says_sent           # a new engine: count afresh, and
+        movb    $0, says_done           # tell it the voice
+        movb    $0, voice_sent
+        movb    $1, voice_here
+        jmp     1b
+3:      movb    $0, voice_here
+        jmp     1b
+8:      popf
+        ret
+
+# ---- stop on key
+
+# INT 9: the BIOS takes the key first; then a key that reached its buffer
+# stops speech when INT 7Eh says one is waiting, and Ctrl going down stops it
+# when INT 7Eh is our own switched-on routine. Port 60h is left alone: it is
+# read once per interrupt, by the BIOS.
+keyboard:
+        push    %ax
+        push    %bx
+        push    %cx
+        push    %dx
+        push    %si
+        push    %di
+        push    %ds
+        push    %es
+        mov     $0x40, %ax
+        mov     %ax, %es
+        mov     %es:KB_TAIL, %bx
+        mov     %es:KB_FLAGS, %cl
+        pushf
+        lcall   *%cs:old_keyboard
+        cli
+        push    %cs
+        pop     %ds
+        cmpb    $0, protected
+        jne     9f
+        cmp     %es:KB_TAIL, %bx
+        je      1f
+        call    key_answer              # a key came
+        je      7f
+1:      not     %cl                     # Ctrl went down?
+        and     %es:KB_FLAGS, %cl
+        test    $KB_CTRL, %cl
+        jz      9f
+        call    our_routine
+        jne     9f
+        cmpw    $0x9090, key_waiting_patch
+        jne     9f                      # switched off: typing stops nothing
+7:      call    stop
+9:      pop     %es
+        pop     %ds
+        pop     %di
+        pop     %si
+        pop     %dx
+        pop     %cx
+        pop     %bx
+        pop     %ax
+        iret
+
+# Drops the frames not yet begun, keeps the one on the line whole, and sends
+# a stop. Interrupts off. Uses AX, BX, CX, DX, SI, DI.
+stop:
+        mov     frame_end, %ax
+        mov     %ax, ring_head
+        mov     $'X', %al
+        xor     %cx, %cx
+        jmp     send_frame
+
+# INT 1Ch: sends what is left in the ring and takes what the voice sent.
 tick:
         push    %ax
         push    %bx
@@ -290,7 +479,6 @@ tick:
         push    %dx
         push    %si
         push    %di
-        push    %bp
         push    %ds
         push    %es
         push    %cs
@@ -299,36 +487,11 @@ tick:
         cmpb    $0, in_tick
         jne     9f
         incb    in_tick
+        call    listen
         call    drain                   # what an earlier call could not send
-        cmpw    $0, listen_ticks
-        je      8f
-        decw    listen_ticks
-        xor     %ax, %ax
-        mov     %ax, %es
-        mov     %es:0x1F8, %ax
-        or      %es:0x1FA, %ax
-        jz      8f                      # nobody answers INT 7Eh
-        int     $0x7E
-        cmp     $0xFF, %al
-        je      1f
-        movb    $0xFF, stop_tail        # no key: the next one is new
-        jmp     8f
-1:      mov     $0x40, %ax
-        mov     %ax, %es
-        mov     %es:0x1C, %al           # the key is known by the buffer's tail
-        cmp     stop_tail, %al
-        je      8f
-        mov     %al, stop_tail
-        movw    $0, listen_ticks
-        mov     frame_end, %ax          # keep only the frame on the line
-        mov     %ax, ring_head
-        mov     $'X', %al
-        xor     %cx, %cx
-        call    send_frame
-8:      decb    in_tick
+        decb    in_tick
 9:      pop     %es
         pop     %ds
-        pop     %bp
         pop     %di
         pop     %si
         pop     %dx
@@ -338,11 +501,17 @@ tick:
         ljmp    *%cs:old_tick
 
 old_tick:       .word   0, 0
+old_keyboard:   .word   0, 0
 ring_head:      .word   0               # next byte to fill
 ring_tail:      .word   0               # next byte to send
 frame_end:      .word   0               # where the frame being sent ends
-listen_ticks:   .word   0               # ticks left to look for a key
-stop_tail:      .byte   0xFF            # the key last answered by a stop
+patience:       .word   0               # ticks a paced say waits for progress
+progress_at:    .word   0               # the tick of the voice's last progress
+says_sent:      .byte   0               # says begun on the line since the greeting
+says_done:      .byte   0               # says the voice has finished (7 bits)
+voice_here:     .byte   0               # a voice greeted us and answers
+pace_asked:     .byte   0               # AH of the call: 1 for a paced say
+protected:      .byte   0               # the last text was said under a quiet routine
 in_tick:        .byte   0
 draining:       .byte   0
 voice_payload:  .space  10              # the voice last sent
@@ -395,7 +564,15 @@ install:
         mov     $0x251C, %ax
         mov     $tick, %dx
         int     $0x21
+        mov     $0x3509, %ax
+        int     $0x21
+        mov     %bx, old_keyboard
+        mov     %es, old_keyboard+2
+        mov     $0x2509, %ax
+        mov     $keyboard, %dx
+        int     $0x21
         call    open_line
+        call    greet
         pop     %ax
         push    %cs
         pop     %es
@@ -454,6 +631,43 @@ open_line:
         out     %al, %dx
         ret
 
+# Says hello to the voice and waits a few seconds for its greeting, so that
+# the first thing said is heard. Straight to the line: the ring lies over
+# this code.
+greet:
+        mov     $waiting, %dx
+        mov     $0x09, %ah
+        int     $0x21
+        mov     $hello_frame, %si
+        mov     $4, %cx
+1:      mov     $IDLE_POLLS, %bx
+        mov     $COM1_LSR, %dx
+2:      in      %dx, %al
+        test    $LSR_THRE, %al
+        jnz     3f
+        dec     %bx
+        jnz     2b
+3:      lodsb
+        mov     $COM1, %dx
+        out     %al, %dx
+        loop    1b
+        sti
+        call    now
+        mov     %ax, %bx
+4:      call    listen
+        cmpb    $0, voice_here
+        jne     5f
+        call    now
+        sub     %bx, %ax
+        cmp     $HELLO_TICKS, %ax
+        jb      4b
+        mov     $unheard, %dx
+        jmp     6f
+5:      mov     $heard, %dx
+6:      mov     $0x09, %ah
+        int     $0x21
+        ret
+
 # Writes AL as two hex digits at DI.
 put_hex:
         mov     %al, %ah
@@ -477,6 +691,14 @@ candidates:
         .byte   0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x67
         .byte   0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF9, 0xFC, 0xFD, 0
 
+hello_frame:
+        .byte   SOH, 'H', 0, 'H'
+waiting:
+        .ascii  "Waiting for the voice on COM1... $"
+heard:
+        .ascii  "it answers.\r\n$"
+unheard:
+        .ascii  "no answer; carrying on.\r\n$"
 installed:
         .ascii  "Speech driver installed at vector "
 installed_at:

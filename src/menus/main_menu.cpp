@@ -121,6 +121,7 @@ void leave_menu() {
     popup_entered = false;
     menu_active = false;
     set_cursor_shape(saved_start_line, saved_end_line);
+    driver_paced = false;    // the program goes on while the goodbye is spoken
     driver_say(out_of_main); // a key may cut this one short
     driver_last_voice(VoiceSettings.tone, VoiceSettings.fourth, VoiceSettings.pitch, VoiceSettings.speed);
     // Chatter switched on in the menu starts now; switched off, it stays out.
@@ -137,6 +138,7 @@ void popup_routine() {
         return;
     }
     menu_active = true;
+    driver_paced = true;
     driver_set_voice(VoiceSettings.tone, VoiceSettings.fourth, VoiceSettings.pitch, VoiceSettings.speed);
     announce_opening();
     set_vector(int10, old_int10); // chatter must not hear the menu's own writing

@@ -132,5 +132,5 @@ void kit_beep();
 
 // ---- the speech driver --------------------------------------------------------------
 // One far call to the driver's entry: BP pushed, SP saved, the words pushed in
-// the order given, AL = command, far call, SP restored, BP popped.
-void driver_far_call(FarPtr entry, uint8_t command, const uint16_t* words, uint8_t count);
+// the order given, AX as given (AL the command), far call, SP restored, BP popped.
+void driver_far_call(FarPtr entry, uint16_t ax, const uint16_t* words, uint8_t count);

@@ -173,6 +173,8 @@ void review_mode() {
     entry_row = system_cursor_row;
     set_cursor_shape(0, 13);
     take_snapshot(review_snapshot);
+    const bool was_paced = driver_paced;
+    driver_paced = true;
     send_voice_settings();
     driver_say(entering);
     rebuild_window_lines(review_row, review_column);
@@ -196,6 +198,7 @@ void review_mode() {
 
     set_cursor_shape(shape_start, shape_end);
     console_goto(entry_column, entry_row);
+    driver_paced = was_paced;   // the program goes on while the goodbye is spoken
     driver_say(leaving);
     take_back_voice();
 }

@@ -21,6 +21,9 @@ void next_pitch();
 void next_speed();
 
 // ---- the speech driver link ----
+// While set, a say returns only when the voice has spoken it or a key is
+// waiting (review mode and the menu, which read keys between their says).
+extern bool driver_paced;
 void speech_link_init();
 bool driver_present();
 void driver_set_voice(uint16_t tone, uint16_t fourth, uint16_t pitch, uint16_t speed);

@@ -21,6 +21,10 @@ constexpr uint16_t port_word_offset = 0x0198;
 constexpr uint16_t bios_data_segment = 0x0040;
 constexpr uint16_t first_printer_port = 0x0008;
 
+// AH of a say: 1 asks our driver to return only once the voice has caught
+// up or a key is waiting; other drivers see nothing defined there.
+constexpr uint16_t paced_say = 0x0100;
+
 constinit bool found = false;
 constinit FarPtr driver_entry = {0, 0};
 
@@ -52,7 +56,10 @@ void detect_driver() {
 
 } // namespace
 
+constinit bool driver_paced = false;
+
 STARTUP_ONLY void speech_link_init() {
+    driver_paced = false;
     for (uint8_t i = 0; i < voice_words; ++i) sent_voice[i] = nothing_sent[i];
     detect_driver();
     if (!found) return;
@@ -78,7 +85,7 @@ void driver_say_counted(const uint8_t* counted_text) {
     // The driver reads the caller's own buffer; no copy is made.
     const FarPtr text = data_address(counted_text, static_cast<uint16_t>(counted_text[0] + 1));
     const uint16_t words[2] = {text.segment, text.offset};
-    driver_far_call(driver_entry, command_say, words, 2);
+    driver_far_call(driver_entry, driver_paced ? command_say | paced_say : command_say, words, 2);
 }
 
 void driver_last_voice(uint16_t& tone, uint16_t& fourth, uint16_t& pitch, uint16_t& speed) {

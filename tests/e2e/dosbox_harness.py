@@ -80,7 +80,7 @@ class FrameDecoder:
                 return
             payload = bytes(self.buffer[3:3 + length])
             check = self.buffer[3 + length]
-            if (kind + length + sum(payload)) & 0xFF != check or chr(kind) not in "IVSX":
+            if (kind + length + sum(payload)) & 0xFF != check or chr(kind) not in "IVSXH":
                 self.errors.append("bad frame %r" % bytes(self.buffer[:4 + length]))
                 start = self.buffer.find(SOH, 1)
                 del self.buffer[:start if start >= 0 else len(self.buffer)]
@@ -90,9 +90,17 @@ class FrameDecoder:
 
 
 class Listener:
-    """The host end of COM1: listens first, takes DOSBox's one connection, decodes frames."""
+    """The host end of COM1: listens first, takes DOSBox's one connection, decodes frames.
 
-    def __init__(self):
+    It answers as a voice does (docs/wire-protocol.md): `answer` "at once"
+    greets every hello and counts each say finished as soon as it arrives;
+    a number of seconds a character makes it take that long over each say (a
+    stop finishes them all at once); "never" answers nothing, as an older voice
+    or a synthesiser on a cable. `deaf=True` greets, then never counts."""
+
+    def __init__(self, answer="at once", deaf=False):
+        self.answer = answer
+        self.deaf = deaf
         self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.server.bind(("127.0.0.1", 0))
         self.server.listen(1)
@@ -102,8 +110,40 @@ class Listener:
         self.lock = threading.Lock()
         self.connected = threading.Event()
         self.stopping = threading.Event()
+        self.finishing = []    # when each say still being spoken will be done
+        self.finished = 0
+        self.sent_back = bytearray()
         self.thread = threading.Thread(target=self._run, daemon=True)
         self.thread.start()
+
+    def _reply(self, connection, frames):
+        if self.answer == "never":
+            return
+        now = time.monotonic()
+        counted = self.finished
+        for kind, payload in frames:
+            if kind == "H":
+                self.finishing, self.finished, counted = [], 0, -1
+                self._send(connection, b"H")
+            elif kind == "S":
+                seconds = 0 if self.answer == "at once" else self.answer * len(payload)
+                start = max([now] + self.finishing[-1:])
+                self.finishing.append(start + seconds)
+            elif kind == "X":
+                self.finished += len(self.finishing)
+                self.finishing = []
+        while self.finishing and self.finishing[0] <= now:
+            self.finishing.pop(0)
+            self.finished += 1
+        if self.finished != counted and not self.deaf:
+            self._send(connection, bytes([0x80 | self.finished & 0x7F]))
+
+    def _send(self, connection, data):
+        try:
+            connection.sendall(data)
+            self.sent_back += data
+        except OSError:
+            pass
 
     def _run(self):
         connection = None
@@ -117,19 +157,22 @@ class Listener:
         if connection is None:
             return
         self.connected.set()
-        connection.settimeout(0.2)
+        connection.settimeout(0.01)
         with connection:
             while not self.stopping.is_set():
                 try:
                     data = connection.recv(4096)
                 except socket.timeout:
-                    continue
+                    data = b""
                 except OSError:
                     break
-                if not data:
-                    break
+                else:
+                    if not data:
+                        break
                 with self.lock:
+                    before = len(self.decoder.frames)
                     self.decoder.feed(data)
+                    self._reply(connection, self.decoder.frames[before:])
 
     def frames(self):
         with self.lock:
@@ -297,7 +340,7 @@ class Session:
     --voice argument) is the host end of COM1 instead of the harness's own listener."""
 
     def __init__(self, args, programs, autoexec, keyboard=False, cycles=20000, files=None,
-                 listening=True, voice=False, stay=False):
+                 listening=True, voice=False, stay=False, answer="at once", deaf=False):
         self.args = args
         self.keyboard = keyboard
         self.processes = []
@@ -305,12 +348,14 @@ class Session:
         self.log = None
         self.folder = None
         try:
-            self._start(programs, autoexec, keyboard, cycles, files, listening, voice, stay)
+            self._start(programs, autoexec, keyboard, cycles, files, listening, voice, stay,
+                        answer, deaf)
         except BaseException:
             self.close()  # no Xvfb, DOSBox or listener left behind
             raise
 
-    def _start(self, programs, autoexec, keyboard, cycles, files, listening, voice, stay):
+    def _start(self, programs, autoexec, keyboard, cycles, files, listening, voice, stay,
+               answer, deaf):
         args = self.args
         self.folder = tempfile.mkdtemp(prefix="quorvant-e2e-")
         self.drive = os.path.join(self.folder, "c")
@@ -324,7 +369,7 @@ class Session:
         if voice:
             self.listener = self.voice = Voice(args.voice, self.folder)
         else:
-            self.listener = Listener()
+            self.listener = Listener(answer, deaf)
         if not listening:
             self.listener.close()           # nobody at the other end of COM1
         self.display = None

@@ -1,8 +1,10 @@
 """SPEECH.COM in DOSBox: loading, a second load, the call protocol, the frames
-that reach the host, and the key-waiting routine with its patch.
+that reach the host, the key-waiting routine with its patch, key presses that
+stop speech, and says paced by the voice's answers.
 
 DRVTEST.COM calls the driver as the screen reader does and reports what it
-saw in DRVTEST.TXT ("name hex" lines); the listener gets the frames.
+saw in DRVTEST.TXT ("name hex" lines); the listener gets the frames and
+answers as a voice would (or not at all).
 """
 
 import os
@@ -23,6 +25,18 @@ def voice_payload(mode, tone, fourth, pitch, speed):
 LONG_TEXT = b"0123456789" * 25 + b"abcde"
 
 
+LOADED = "Speech driver installed at vector 60h, speaking through COM1.\n"
+
+
+def report_of(session):
+    found = {}
+    if os.path.exists(session.path("DRVTEST.TXT")):
+        for line in session.text("DRVTEST.TXT").splitlines():
+            name, value = line.split()
+            found[name] = int(value, 16)
+    return found
+
+
 class DriverInDosbox(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -36,11 +50,7 @@ class DriverInDosbox(unittest.TestCase):
         harness.wait_until(lambda: cls.session.utterances()[-1:] == ["End."], 10)
         cls.frames = cls.session.frames()
         cls.errors = cls.session.listener.errors()
-        cls.report = {}
-        if os.path.exists(cls.session.path("DRVTEST.TXT")):
-            for line in cls.session.text("DRVTEST.TXT").splitlines():
-                name, value = line.split()
-                cls.report[name] = int(value, 16)
+        cls.report = report_of(cls.session)
         cls.ended = ended
 
     @classmethod
@@ -50,7 +60,7 @@ class DriverInDosbox(unittest.TestCase):
     def test_first_load_takes_the_first_candidate_and_stays(self):
         self.assertTrue(self.ended, self.session.dosbox_log())
         self.assertEqual(self.session.text("LOAD1.TXT"),
-                         "Speech driver installed at vector 60h, speaking through COM1.\n")
+                         "Waiting for the voice on COM1... it answers.\n" + LOADED)
         self.assertEqual(self.session.text("LOAD1RC.TXT").strip(), "0")
         self.assertEqual(self.report.get("vector"), 0x60)
 
@@ -68,17 +78,12 @@ class DriverInDosbox(unittest.TestCase):
     def test_every_command_becomes_one_frame_in_order(self):
         self.assertEqual(self.errors, [])
         expected = [
+            ("H", b""),                      # loading asks for a greeting
             ("I", b""),
             ("V", voice_payload(0, 1, 5, 7, 3)),
             ("S", b"Hello from DOS."),
             ("S", b""),                      # an empty say still goes out: it ends a group
             ("S", LONG_TEXT),                # 255 characters, the longest text
-            ("S", b"Stop me."),
-            ("X", b""),                      # a key came while it was spoken
-            ("S", b"Same key again."),       # the same key still waiting: no second stop
-            ("S", b"Loud."),
-            ("X", b""),                      # the quiet routine held it back until put away
-            ("S", b"Protected."),            # said while INT 7Eh was quiet: never stopped
             ("S", b"End."),
         ]
         self.assertEqual(self.frames, expected)   # the unknown command sent nothing
@@ -110,6 +115,67 @@ class NobodyListening(unittest.TestCase):
             report = session.text("DRVTEST.TXT")
             self.assertIn("say_kept 0001", report)
             self.assertIn("patched_key 00FF", report)
+
+
+class KeyPresses(unittest.TestCase):
+    """Real key presses while the driver speaks: each key that reaches the
+    BIOS buffer stops speech at once, Ctrl alone too, Shift alone never; a
+    text said under a quiet routine at INT 7Eh is kept whole until the next."""
+
+    def test_which_presses_stop_speech(self):
+        programs = [os.path.join(ARGS.dos, "SPEECH.COM"), os.path.join(ARGS.tools, "DRVTEST.COM")]
+        with harness.Session(ARGS, programs, ["SPEECH.COM", "DRVTEST.COM k"], keyboard=True) as session:
+            steps = [("Stop me.", "a"), ("Ctrl.", "ctrl"), ("Shift.", "shift"),
+                     ("Protected.", "a"), ("Protected.", "a"), ("Loud.", "a")]
+            after = 0
+            for text, key in steps:
+                index = session.wait_for_utterance(text, 60, after)
+                self.assertIsNotNone(index, "never said %s: %r" % (text, session.utterances()))
+                after = index
+                harness.wait_until(lambda: False, 0.3)   # DRVTEST waits for the key by now
+                session.keys(key)
+            self.assertIsNotNone(session.wait_for_utterance("End.", 60), session.utterances())
+            self.assertTrue(session.wait_exit(60))
+            frames = [(kind, payload) for kind, payload in session.frames() if kind in "SX"]
+            self.assertEqual(frames, [("S", b"Stop me."), ("X", b""), ("S", b"Ctrl."), ("X", b""),
+                                      ("S", b"Shift."), ("S", b"Protected."), ("S", b"Loud."),
+                                      ("X", b""), ("S", b"End.")])
+
+
+class Pacing(unittest.TestCase):
+    """A paced say (AH = 1) holds the caller until the voice says it has
+    spoken it; never with a key waiting, never for a voice that does not
+    answer, and a voice that greets but then stays silent holds it only for a
+    while and is then counted deaf."""
+
+    def run_pacing(self, **listener):
+        programs = [os.path.join(ARGS.dos, "SPEECH.COM"), os.path.join(ARGS.tools, "DRVTEST.COM")]
+        autoexec = ["SPEECH.COM > LOAD.TXT", "DRVTEST.COM p"]
+        with harness.Session(ARGS, programs, autoexec, **listener) as session:
+            self.assertTrue(session.wait_exit(120), session.dosbox_log())
+            return session.text("LOAD.TXT"), report_of(session), session.utterances()
+
+    def test_an_answering_voice_paces_the_say(self):
+        loaded, report, said = self.run_pacing(answer=0.05)   # 21 characters: about 19 ticks
+        self.assertEqual(loaded, "Waiting for the voice on COM1... it answers.\n" + LOADED)
+        self.assertTrue(12 <= report["paced_ticks"] <= 40, report)
+        self.assertTrue(12 <= report["paced_again_ticks"] <= 40, report)
+        self.assertLessEqual(report["plain_ticks"], 2, report)
+        self.assertLessEqual(report["key_waiting_ticks"], 2, report)
+        self.assertNotIn("Held back.", said)   # a key was waiting: not sent at all
+        self.assertIn("End.", said)
+
+    def test_a_voice_that_never_answers_paces_nothing(self):
+        loaded, report, _ = self.run_pacing(answer="never")
+        self.assertEqual(loaded, "Waiting for the voice on COM1... no answer; carrying on.\n" + LOADED)
+        self.assertLessEqual(report["paced_ticks"], 2, report)
+        self.assertLessEqual(report["paced_again_ticks"], 2, report)
+
+    def test_a_deaf_voice_holds_one_say_for_a_while_then_none(self):
+        _, report, _ = self.run_pacing(deaf=True)
+        # Two seconds and two ticks a character without progress: 36 + 42.
+        self.assertTrue(70 <= report["paced_ticks"] <= 110, report)
+        self.assertLessEqual(report["paced_again_ticks"], 2, report)
 
 
 class FrameDecoding(unittest.TestCase):

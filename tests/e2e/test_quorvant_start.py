@@ -34,7 +34,10 @@ def free_memory(text):
 class StartAndRemove(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        autoexec = (["mem > MEM0.TXT", "SPEECH.COM > NUL", "mem > MEM1.TXT"]
+        # The exit codes are gathered in a shell variable, which takes 11
+        # paragraphs of the shell's environment: made first, so that it is in
+        # place before memory is measured.
+        autoexec = (["set QVRC=0", "mem > MEM0.TXT", "SPEECH.COM > NUL", "mem > MEM1.TXT"]
                     + harness.exit_code_lines("QUORVANT.COM", "RC1.TXT")
                     + ["SCRDUMP.COM 1", "mem > MEM2.TXT", "copy QUORVANT.DAT STATE.BIN > NUL"]
                     # Its console output goes through the BIOS: read it off the screen.

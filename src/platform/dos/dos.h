@@ -30,7 +30,7 @@ void dos_enable_interrupts();
 uint32_t dos_get_vector(uint8_t number);
 void dos_set_vector(uint8_t number, uint32_t routine);
 void dos_interrupt_call(uint32_t routine, Registers* registers);
-void dos_driver_call(uint32_t entry, uint32_t command_and_count, const uint16_t* words);
+void dos_driver_call(uint32_t entry, uint32_t ax_and_count, const uint16_t* words);
 void dos_run_on_stack(void (*routine)(uint32_t), uint32_t stack_top, uint32_t argument);
 void dos_keep(uint16_t paragraphs);
 [[noreturn]] void dos_exit(uint8_t code);

@@ -213,10 +213,11 @@ dos_interrupt_call:
         cld
         retl
 
-// void dos_driver_call(uint32_t entry, uint32_t command_and_count, const uint16_t* words)
-// Command in the low byte, number of words in the next. BP pushed, SP saved,
-// the words pushed in order, AL = command, far call, SP restored, BP popped:
-// a driver may return with or without removing its arguments.
+// void dos_driver_call(uint32_t entry, uint32_t ax_and_count, const uint16_t* words)
+// AX in the low word (AL the command, AH what the driver may take from it),
+// the number of words in the next byte. BP pushed, SP saved, the words pushed
+// in order, AX loaded, far call, SP restored, BP popped: a driver may return
+// with or without removing its arguments.
         .globl  dos_driver_call
 dos_driver_call:
         pushl   %ebp
@@ -231,12 +232,14 @@ dos_driver_call:
         movl    %esp, driver_saved_sp
         leal    -128(%esp), %ecx
         movl    %ecx, entry_esp
-        movzbl  %bh, %ecx
+        movl    %ebx, %ecx
+        shrl    $16, %ecx
+        movzbl  %cl, %ecx
         jcxz    2f
 1:      pushw   (%esi)
         addl    $2, %esi
         loop    1b
-2:      movb    %bl, %al
+2:      movw    %bx, %ax
         lcallw  *driver_target
         movl    %ss:driver_saved_sp, %esp
         pushw   %ss

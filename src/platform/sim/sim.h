@@ -17,6 +17,13 @@
 
 namespace sim {
 
+// The voice at the host end of the driver's serial line.
+enum class Voice {
+    none,        // none connected, or one that never answers: nothing is paced
+    answering,   // greets the driver and tells it when each say has been spoken
+    deaf,        // greets the driver, then never tells it anything
+};
+
 struct Setup {
     uint8_t rows = 25;
     uint8_t columns = 80;
@@ -29,6 +36,9 @@ struct Setup {
     // Whether INT 7Eh points at the driver's key-waiting routine (with its
     // marker); false leaves INT 7Eh 0000:0000.
     bool driver_key_routine = true;
+    Voice voice = Voice::none;
+    // How long the answering voice takes over each character of a say.
+    uint16_t voice_milliseconds_per_character = 60;
     uint16_t printer_port = 0x378;
     // Host folder standing for the root of the current drive; empty: a fresh
     // temporary folder.
@@ -51,7 +61,7 @@ const Setup& setup();
 //   beep                          the kit's beep (seven falling tones)
 //   console "text"                a console line (text written, then end line)
 //   print                         the BIOS Print Screen routine ran
-//   stop                          the driver found a key waiting after a say
+//   stop                          a key press stopped speech (the driver's stop frame)
 //   driver N                      a driver command other than 1, 2 and 7
 //   exit N | resident | crash "why"
 std::vector<std::string> events();

@@ -1,6 +1,9 @@
 // The speech driver loaded before the system: its signature behind a vector,
 // its entry reached by far calls on the caller's stack, and its key-waiting
 // routine behind INT 7Eh.
+#include <algorithm>
+#include <deque>
+
 #include "platform/sim/machine.h"
 
 namespace sim::detail {
@@ -18,18 +21,96 @@ uint16_t stack_word(uint16_t at) { return far_read16(program_segment(), static_c
 
 std::string number(uint16_t v) { return std::to_string(v); }
 
-// After every utterance the driver asks INT 7Eh whether a key is waiting.
-void ask_for_key() {
-    const FarPtr routine = get_vector(0x7E);
-    if (is_null(routine)) return;
-    Registers r{};
-    call_interrupt_routine(routine, r);
-    if (low_byte(r.ax) == 0xFF) sim::add_event("stop");
+constexpr uint16_t keyboard_hook_offset = 0x0200;
+constexpr uint8_t pace_request = 1;   // AH of a say that waits for the voice
+
+// Our driver queues: a say returns as soon as its frame is on its way, and the
+// voice at the other end of the line speaks it later. With a voice that
+// greeted it, the driver hears when each say has been spoken.
+struct Line {
+    bool voice_here = false;            // greeted, and not found deaf since
+    std::deque<uint32_t> finishing;     // when each say on its way will have been spoken
+    uint32_t last_progress = 0;
+    bool protected_text = false;        // the last text was said under a quiet routine
+    FarPtr old_keyboard{0, 0};
+} line;
+
+uint32_t now() { return shared->milliseconds; }
+
+// What the voice has spoken by now.
+void listen() {
+    if (sim::setup().voice != sim::Voice::answering) return;
+    while (!line.finishing.empty() && line.finishing.front() <= now()) {
+        line.finishing.pop_front();
+        line.last_progress = now();
+        line.voice_here = true;
+    }
 }
 
-// The driver's entry: AL is the command, the arguments lie above the return address.
+void queue_say(uint8_t length) {
+    const uint32_t begins = line.finishing.empty() ? now() : std::max(now(), line.finishing.back());
+    line.finishing.push_back(begins + uint32_t(length) * sim::setup().voice_milliseconds_per_character);
+}
+
+// INT 7Eh through its vector, whoever answers it.
+bool key_answer() {
+    if (is_null(get_vector(0x7E))) return false;
+    Registers r{};
+    bios_call(0x7E, r);
+    return low_byte(r.ax) == 0xFF;
+}
+
+bool our_routine() { return same_address(get_vector(0x7E), sim::driver_key_routine()); }
+
+bool switched_on() {
+    const FarPtr k = sim::driver_key_routine();
+    return far_read16(k.segment, static_cast<uint16_t>(k.offset + 34)) == 0x9090;
+}
+
+void stop() {
+    sim::add_event("stop");
+    line.finishing.clear();   // the voice drops its queue: all of it counts as done
+    line.last_progress = now();
+}
+
+// A paced say returns when the voice has caught up, a key is waiting, or the
+// voice has made no progress for 2 s plus 110 ms a character (deaf from then on).
+void pace(uint8_t length) {
+    if (!line.voice_here) return;
+    const uint32_t patience = 2000 + 110u * length;
+    line.last_progress = now();
+    for (;;) {
+        listen();
+        if (line.finishing.empty() || key_answer()) return;
+        if (now() - line.last_progress > patience) {
+            line.voice_here = false;
+            return;
+        }
+        wait_for_input();
+    }
+}
+
+// The BIOS takes the key first; a key that reached its buffer stops speech
+// when INT 7Eh says one is waiting, and Ctrl going down stops it when INT 7Eh
+// is the driver's own switched-on routine.
+FarPtr keyboard(Registers& r) {
+    const uint16_t tail = bda16(0x1C);
+    const uint8_t shifts = bda8(0x17);
+    call_interrupt_routine(line.old_keyboard, r);
+    listen();
+    if (line.protected_text) return FarPtr{0, 0};
+    if (bda16(0x1C) != tail && key_answer())
+        stop();
+    else if ((bda8(0x17) & ~shifts & 0x04) && our_routine() && switched_on())
+        stop();
+    return FarPtr{0, 0};
+}
+
+// The driver's entry: AL is the command, AH asks for pacing, the arguments lie
+// above the return address.
 void driver_entry(Registers& r) {
     uint16_t argument_bytes = 0;
+    listen();
     switch (low_byte(r.ax)) {
     case 1: sim::add_event("init"); break;
     case 2:
@@ -38,14 +119,19 @@ void driver_entry(Registers& r) {
         argument_bytes = 10;
         break;
     case 7: {
+        argument_bytes = 4;
         const uint16_t offset = stack_word(4), segment = stack_word(6);
         std::string text;
         const uint8_t length = far_read8(segment, offset);
         for (uint16_t i = 1; i <= length; ++i)
             text += static_cast<char>(far_read8(segment, static_cast<uint16_t>(offset + i)));
+        const bool paced = (r.ax >> 8) == pace_request;
+        if (length != 0) line.protected_text = !our_routine();
+        // A synthesiser that speaks as it is called would have been cut at once.
+        if (length != 0 && paced && key_answer()) break;
         sim::add_event("say \"" + sim::escape(text) + "\"");
-        argument_bytes = 4;
-        ask_for_key();
+        queue_say(length);
+        if (paced) pace(length);
         break;
     }
     default: sim::add_event("driver " + number(low_byte(r.ax))); break;
@@ -75,12 +161,19 @@ bool marked_key_routine(FarPtr at, Registers& r) {
 
 void driver_install() {
     sp = stack_top;
+    line = Line{};
     const Setup& s = sim::setup();
     if (s.driver_vector != 0) {
         const FarPtr at = sim::driver_address();
         sim::poke_bytes(at.segment, at.offset, {0x3C, 0x0B, 0x3C, 0xFB, 0xCB});
         set_vector(s.driver_vector, at);
         place_plain_routine(FarPtr{static_cast<uint16_t>(at.offset + 4), at.segment}, driver_entry);
+        // Loaded, it says hello: a voice that greets it is heard from then on.
+        line.voice_here = s.voice != sim::Voice::none;
+        line.old_keyboard = get_vector(0x09);
+        const FarPtr hook{keyboard_hook_offset, driver_segment};
+        place_routine(hook, keyboard);
+        set_vector(0x09, hook);
     }
     {   // the driver's code is there even when INT 7Eh is left empty
         const FarPtr at = sim::driver_key_routine();
@@ -100,14 +193,14 @@ void driver_install() {
 
 using namespace sim::detail;
 
-void driver_far_call(FarPtr entry, uint8_t command, const uint16_t* words, uint8_t count) {
+void driver_far_call(FarPtr entry, uint16_t ax, const uint16_t* words, uint8_t count) {
     push(0);   // BP
     const uint16_t saved = sp;
     for (uint8_t i = 0; i < count; ++i) push(words[i]);
     push(program_segment());   // return address: CS, then IP
     push(0x0100);
     Registers r{};
-    r.ax = command;
+    r.ax = ax;
     r.ds = program_segment();
     far_call(entry, r);
     sp = saved;

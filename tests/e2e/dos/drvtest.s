@@ -2,6 +2,10 @@
 # what it saw into DRVTEST.TXT, one "name value" line each (values in hex).
 # The harness compares those lines, and the frames that reached the host,
 # with what they should be.
+#   DRVTEST      the call protocol and the key-waiting routine
+#   DRVTEST k    says texts and waits for the keys the harness types, to see
+#                which key presses stop speech
+#   DRVTEST p    paced says: how many ticks each one held the caller
         .code16
         .text
         .globl  _start
@@ -31,6 +35,9 @@ _start:
         cld
         mov     $report_buffer, %di
         mov     %di, report_end
+        xor     %bx, %bx
+        call    argument
+        mov     %al, mode
 
         # Find the driver as the screen reader does.
         mov     $candidates, %si
@@ -54,6 +61,10 @@ _start:
         pop     %es
         report  vector
 
+        cmpb    $'k', mode
+        je      key_session
+        cmpb    $'p', mode
+        je      pacing_session
         call    key_waiting_checks      # before any say: no key is looked for yet
         call_driver 1, init
 
@@ -79,8 +90,8 @@ _start:
         mov     $long_text, %ax
         call    say
         call_driver 5, unknown
-
-        call    stop_checks
+        mov     $the_end, %ax
+        call    say
         call    write_report
         mov     $0x4C00, %ax
         int     $0x21
@@ -189,38 +200,104 @@ key_waiting_checks:
         call    take_key
         ret
 
-# Speech cut short by a key, once per key, asked through the vector.
-stop_checks:
+# Speech cut short by key presses (typed by the harness), asked through the
+# vector; Ctrl alone too, Shift alone never; a text said under a quiet
+# routine is kept whole until the next one.
+key_session:
         call    patch
-        mov     $stop_me, %ax           # a key while speaking: one stop
+        mov     $stop_me, %ax
         call    say
-        call    push_key
-        call    wait_ticks
-        mov     $same_key, %ax          # the same key still waiting: no stop
+        call    wait_key
+        mov     $ctrl_text, %ax
         call    say
-        call    wait_ticks
-        call    take_key
-
-        mov     $loud, %ax              # the vector answers "no key" for now
+        mov     $0x04, %cl
+        call    wait_shift_state
+        mov     $shift_text, %ax
         call    say
-        call    point_at_quiet
-        call    push_key
-        call    wait_ticks
-        call    point_back
-        call    wait_ticks              # now it answers: a stop
-        call    take_key
-
+        mov     $0x03, %cl
+        call    wait_shift_state
         call    point_at_quiet          # said while the vector was quiet
         mov     $protected, %ax
         call    say
+        call    wait_key
         call    point_back
-        call    push_key
-        call    wait_ticks
-        call    take_key
-
+        call    wait_key
+        mov     $loud, %ax
+        call    say
+        call    wait_key
         mov     $the_end, %ax
         call    say
         call    unpatch
+        jmp     finish
+
+# Ticks that paced and plain says hold the caller, with a key waiting too.
+pacing_session:
+        call    patch
+        mov     $paced_text, %si
+        mov     $0x0107, %bx
+        call    say_timed
+        report  paced_ticks
+        mov     $paced_text, %si
+        mov     $0x0107, %bx
+        call    say_timed
+        report  paced_again_ticks
+        mov     $paced_text, %si
+        mov     $0x0007, %bx
+        call    say_timed
+        report  plain_ticks
+        call    push_key
+        mov     $held_back, %si
+        mov     $0x0107, %bx
+        call    say_timed
+        report  key_waiting_ticks
+        call    take_key
+        mov     $the_end, %ax
+        call    say
+        call    unpatch
+finish: call    write_report
+        mov     $0x4C00, %ax
+        int     $0x21
+
+# Says the counted text at SI with AX = BX; AX := the ticks the call took.
+say_timed:
+        push    %bp
+        mov     %sp, saved_stack
+        call    ticks_now
+        mov     %ax, ticks_before
+        push    %ds
+        push    %si
+        mov     %bx, %ax
+        lcall   *driver_entry
+        mov     saved_stack, %sp
+        pop     %bp
+        call    ticks_now
+        sub     ticks_before, %ax
+        ret
+
+ticks_now:
+        push    %es
+        xor     %ax, %ax
+        mov     %ax, %es
+        mov     %es:0x46C, %ax
+        pop     %es
+        ret
+
+# Reads one key, waiting for it.
+wait_key:
+        xor     %ah, %ah
+        int     $0x16
+        ret
+
+# Waits until a shift state of CL (BIOS byte 0040:0017) has gone down and up.
+wait_shift_state:
+        push    %es
+        mov     $0x40, %ax
+        mov     %ax, %es
+1:      test    %es:0x17, %cl
+        jz      1b
+2:      test    %es:0x17, %cl
+        jnz     2b
+        pop     %es
         ret
 
 routine_address:
@@ -277,18 +354,6 @@ take_key:
         int     $0x16
 1:      ret
 
-# Lets four timer ticks pass (the BIOS tick count at 0040:006C).
-wait_ticks:
-        sti
-        xor     %ax, %ax
-        mov     %ax, %es
-        mov     %es:0x46C, %bx
-        add     $4, %bx
-1:      hlt
-        cmp     %es:0x46C, %bx          # until the count reaches BX
-        jg      1b
-        ret
-
 # Appends "name value\r\n" with the name at SI and the value in AX.
 line:   mov     %ax, saved_ax
         push    %ds
@@ -333,6 +398,8 @@ write_report:
         int     $0x21
 1:      ret
 
+        .include "argument.s"
+
         .section .rodata
 candidates:
         .byte   0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67
@@ -353,9 +420,18 @@ long_text:
 stop_me:
         .byte   8
         .ascii  "Stop me."
-same_key:
-        .byte   15
-        .ascii  "Same key again."
+ctrl_text:
+        .byte   5
+        .ascii  "Ctrl."
+shift_text:
+        .byte   6
+        .ascii  "Shift."
+paced_text:
+        .byte   21
+        .ascii  "Paced, half a second."
+held_back:
+        .byte   10
+        .ascii  "Held back."
 loud:   .byte   5
         .ascii  "Loud."
 protected:
@@ -378,6 +454,8 @@ return_here:    .word   0
 saved_word:     .word   0
 saved_ax:       .word   0
 vector_7e:      .word   0, 0
+ticks_before:   .word   0
+mode:           .byte   0
 report_end:     .word   0
 
         .bss
