@@ -142,6 +142,8 @@ void poke_bytes(uint16_t segment, uint16_t offset, const std::vector<uint8_t>& b
 // Registers a host routine as the code at a far address, to be reached by
 // interrupts or far calls (another program's handler, a printer routine).
 void install_routine_at(FarPtr address, const std::function<void(Registers&)>& routine);
+// Whether the answering voice still has says to speak (time passes by ticks).
+bool voice_speaking();
 // The speech driver as set up: where its signature lies and its INT 7Eh routine.
 FarPtr driver_address();
 FarPtr driver_key_routine();

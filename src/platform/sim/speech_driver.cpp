@@ -210,6 +210,10 @@ void driver_far_call(FarPtr entry, uint16_t ax, const uint16_t* words, uint8_t c
 namespace sim {
 
 FarPtr driver_address() { return FarPtr{driver_offset, driver_segment}; }
+bool voice_speaking() {
+    listen();
+    return setup().voice == Voice::answering && !line.finishing.empty();
+}
 FarPtr driver_key_routine() { return FarPtr{driver_key_offset, driver_segment}; }
 uint16_t stack_pointer() { return sp; }
 uint16_t stack_segment() { return program_segment(); }
