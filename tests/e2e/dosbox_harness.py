@@ -110,6 +110,7 @@ class Listener:
         self.lock = threading.Lock()
         self.connected = threading.Event()
         self.stopping = threading.Event()
+        self.times = []        # when each frame arrived (time.monotonic)
         self.finishing = []    # when each say still being spoken will be done
         self.finished = 0
         self.sent_back = bytearray()
@@ -172,11 +173,18 @@ class Listener:
                 with self.lock:
                     before = len(self.decoder.frames)
                     self.decoder.feed(data)
+                    arrived = time.monotonic()
+                    self.times += [arrived] * (len(self.decoder.frames) - before)
                     self._reply(connection, self.decoder.frames[before:])
 
     def frames(self):
         with self.lock:
             return list(self.decoder.frames)
+
+    def timed_frames(self):
+        """(arrival time, type letter, payload) of each frame."""
+        with self.lock:
+            return [(t,) + f for t, f in zip(self.times, self.decoder.frames)]
 
     def errors(self):
         with self.lock:

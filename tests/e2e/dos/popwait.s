@@ -6,6 +6,7 @@
 #   w  nothing more;
 #   b  writes "Written through the BIOS." and CR LF by teletype (INT 10h,
 #      AH=0Eh, on the active page);
+#   l  the same line 30 times: a long listing;
 #   v  writes "The scan line changed." straight into video memory, over the
 #      first 40 columns of row 3.
 # Makes READYn.TXT once it waits. Ends by writing DONEn.TXT: "ok", or
@@ -48,12 +49,16 @@ gap:    mov     %es:0x46C, %bx          # 9 ticks more: the screen put back is s
 1:      hlt
         cmp     %es:0x46C, %bx
         jg      1b
+        mov     $1, %cx
         cmpb    $'b', mode
+        je      2f
+        cmpb    $'l', mode
         jne     4f
-        mov     $bios_text, %si
+        mov     $30, %cx
+2:      mov     $bios_text, %si
 5:      lodsb
         test    %al, %al
-        jz      7f
+        jz      3f
         mov     $0x0E, %ah
         mov     $0x40, %bx
         mov     %bx, %es
@@ -61,6 +66,8 @@ gap:    mov     %es:0x46C, %bx          # 9 ticks more: the screen put back is s
         mov     $7, %bl
         int     $0x10
         jmp     5b
+3:      loop    2b
+        jmp     7f
 4:      cmpb    $'v', mode
         jne     7f
         mov     $0xB800, %ax
