@@ -228,5 +228,29 @@ class NoVoiceAnswering(Session):
         self.assertEqual(self.session.read("KEYS1.TXT")[::2], b"qz")
 
 
+class NoVoiceConnected(unittest.TestCase):
+    """Nobody at the other end of COM1: loading carries on after its wait,
+    review mode reads and leaves, and every key reaches its program."""
+
+    def test_nothing_hangs(self):
+        programs = [os.path.join(ARGS.dos, "SPEECH.COM"), os.path.join(ARGS.dos, "QUORVANT.COM"),
+                    os.path.join(ARGS.tools, "WAITKEY.COM")]
+        autoexec = ["@echo off", "SPEECH.COM > LOAD.TXT", "QUORVANT.COM", "cls", "type TEXT.TXT",
+                    "WAITKEY.COM z1"]
+        with harness.Session(ARGS, programs, autoexec, keyboard=True, listening=False,
+                             files={"TEXT.TXT": TEXT}) as session:
+            self.assertTrue(session.wait_for_file("READY1.TXT", 60), session.dosbox_log())
+            session.keys("ctrl+alt+p")
+            time.sleep(1.0)
+            session.keys("r", "Down", "question", "Escape")
+            time.sleep(1.0)
+            session.keys("q", "z")
+            self.assertTrue(session.wait_for_file("KEYS1.TXT", WAIT), "a key was lost or review mode hung")
+            self.assertEqual(session.read("KEYS1.TXT")[::2], b"qz")
+            # DOS writes the redirected text out when the shell closes the file.
+            self.assertTrue(session.wait_exit(60))
+            self.assertIn("no answer; carrying on.", session.text("LOAD.TXT"))
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]] + REST, verbosity=2)
