@@ -160,19 +160,20 @@ leave:
         popf
         lret
 
-# Queues one frame, type in AL, CX payload bytes at ES:SI, and sends it.
-# When the ring has no room even after sending what the line takes, the
-# frame is dropped. Uses AX, BX, CX, DX, SI, DI; DS = CS.
+# Queues one frame, type in AL, CX payload bytes at ES:SI, and hands the line
+# what it takes at once. The caller waits for the line only while the ring is
+# too full for the frame; when even that does not make room (the line is
+# stuck), the frame is dropped. Uses AX, BX, CX, DX, SI, DI; DS = CS.
 send_frame:
         mov     %cx, %di
         add     $4, %di                 # SOH, type, length, check
         push    %ax
-        call    room
-        jae     3f
-        call    drain
-3:      pop     %ax
+        push    %cx
+        call    make_room
+        pop     %cx
+        pop     %ax
         pushf
-        cli                             # the tick may queue a stop meanwhile
+        cli                             # a key or the tick may queue a stop meanwhile
         push    %ax
         call    room
         pop     %ax
@@ -199,7 +200,30 @@ send_frame:
         call    put
         mov     %bx, ring_head          # the frame is whole: let it go
         popf
-        jmp     drain
+        jmp     pump
+
+# Sends until the ring has room for DI more bytes, waiting for the line at
+# most IDLE_POLLS polls without progress. Uses AX, BX, CX, DX.
+make_room:
+1:      mov     $IDLE_POLLS, %cx
+2:      call    room
+        jae     9f
+        pushf
+        cli
+        call    kick
+        popf
+        cmp     $1, %al
+        je      1b
+        jb      9f
+        loop    2b
+9:      ret
+
+# Hands the transmitter what it takes now, never waiting. Uses AX, BX, DX.
+pump:   pushf
+        cli
+        call    kick
+        popf
+        ret
 
 # CF=0 when the ring has room for DI more bytes. Uses AX.
 room:   mov     ring_tail, %ax
@@ -233,8 +257,10 @@ drain:
 8:      decb    draining
 9:      ret
 
-# Sends the next byte of the ring if the transmitter is free. Interrupts
-# must be off. AL: 0 nothing to send, 1 sent, 2 line busy. Uses BX, DX.
+# Moves bytes of the ring into the transmitter while it is free: a whole
+# FIFO's worth (16) on a 16550, one byte on an older UART. A frame counts as
+# on its way from its first byte. Interrupts must be off. AL: 0 nothing to
+# send, 1 sent, 2 line busy. Uses BX, DX.
 kick:
         xor     %al, %al
         mov     ring_tail, %bx
@@ -245,7 +271,9 @@ kick:
         test    $LSR_THRE, %al
         mov     $2, %al
         jz      9f
-        cmp     frame_end, %bx
+        push    %cx
+        mov     fifo_depth, %cl
+3:      cmp     frame_end, %bx
         jne     1f
         push    %bx                     # a frame begins: note where it ends
         inc     %bx
@@ -267,7 +295,12 @@ kick:
         out     %al, %dx
         inc     %bx
         and     $RING_MASK, %bx
-        mov     %bx, ring_tail
+        cmp     ring_head, %bx
+        je      4f
+        dec     %cl
+        jnz     3b
+4:      mov     %bx, ring_tail
+        pop     %cx
         mov     $1, %al
 9:      ret
 
@@ -471,6 +504,35 @@ stop:
         xor     %cx, %cx
         jmp     send_frame
 
+# IRQ 4 (INT 0Ch): the transmitter has emptied its FIFO; refill it from the
+# ring. Reading the interrupt identification clears the interrupt; once the
+# ring is empty no more come, until the next frame starts the line again. An
+# interrupt that is not the transmitter's goes to the previous handler.
+line_ready:
+        push    %ax
+        push    %bx
+        push    %dx
+        push    %ds
+        push    %cs
+        pop     %ds
+        mov     $COM1+2, %dx
+        in      %dx, %al
+        test    $1, %al
+        jnz     8f                      # nothing pending here
+        call    kick
+        mov     $0x20, %al              # end of interrupt
+        out     %al, $0x20
+        pop     %ds
+        pop     %dx
+        pop     %bx
+        pop     %ax
+        iret
+8:      pop     %ds
+        pop     %dx
+        pop     %bx
+        pop     %ax
+        ljmp    *%cs:old_line
+
 # INT 1Ch: sends what is left in the ring and takes what the voice sent.
 tick:
         push    %ax
@@ -488,7 +550,7 @@ tick:
         jne     9f
         incb    in_tick
         call    listen
-        call    drain                   # what an earlier call could not send
+        call    pump                    # what earlier calls left, never waiting
         decb    in_tick
 9:      pop     %es
         pop     %ds
@@ -501,6 +563,7 @@ tick:
         ljmp    *%cs:old_tick
 
 old_tick:       .word   0, 0
+old_line:       .word   0, 0
 old_keyboard:   .word   0, 0
 ring_head:      .word   0               # next byte to fill
 ring_tail:      .word   0               # next byte to send
@@ -512,6 +575,7 @@ says_done:      .byte   0               # says the voice has finished (7 bits)
 voice_here:     .byte   0               # a voice greeted us and answers
 pace_asked:     .byte   0               # AH of the call: 1 for a paced say
 protected:      .byte   0               # the last text was said under a quiet routine
+fifo_depth:     .byte   1               # bytes the transmitter takes at once
 in_tick:        .byte   0
 draining:       .byte   0
 voice_payload:  .space  10              # the voice last sent
@@ -571,6 +635,13 @@ install:
         mov     $0x2509, %ax
         mov     $keyboard, %dx
         int     $0x21
+        mov     $0x350C, %ax
+        int     $0x21
+        mov     %bx, old_line
+        mov     %es, old_line+2
+        mov     $0x250C, %ax
+        mov     $line_ready, %dx
+        int     $0x21
         call    open_line
         call    greet
         pop     %ax
@@ -605,7 +676,7 @@ vector_address:
         les     %es:(%bx), %bx
         ret
 
-# 115200 bits a second, 8 data bits, no parity, one stop bit, no
+# 115200 bits a second, 8 data bits, no parity, one stop bit, FIFOs on, no
 # interrupts: the driver polls the line.
 open_line:
         mov     $COM1_LCR, %dx
@@ -620,15 +691,23 @@ open_line:
         mov     $COM1_LCR, %dx
         mov     $0x03, %al
         out     %al, %dx
-        dec     %dx                     # no FIFO
-        xor     %al, %al
+        dec     %dx                     # FIFOs on and emptied, where there are any
+        mov     $0x07, %al
         out     %al, %dx
-        mov     $COM1+4, %dx            # DTR, RTS
-        mov     $0x03, %al
+        in      %dx, %al                # a 16550 says so in the top bits
+        and     $0xC0, %al
+        cmp     $0xC0, %al
+        jne     1f
+        movb    $16, fifo_depth
+1:      mov     $COM1+4, %dx            # DTR, RTS, and OUT2, which lets the UART's
+        mov     $0x0B, %al              # interrupt through to the PIC
         out     %al, %dx
-        mov     $COM1+1, %dx
-        xor     %al, %al
+        mov     $COM1+1, %dx            # an interrupt when the transmitter is empty
+        mov     $0x02, %al
         out     %al, %dx
+        in      $0x21, %al              # IRQ 4 unmasked
+        and     $0xEF, %al
+        out     %al, $0x21
         ret
 
 # Says hello to the voice and waits a few seconds for its greeting, so that
