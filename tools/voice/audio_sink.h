@@ -22,7 +22,8 @@ public:
 
 std::unique_ptr<AudioSink> make_null_sink();
 
-// Writes 0001.wav, 0002.wav, ... into dir (created when missing).
+// Writes 0001.wav, 0002.wav, ... into dir (created when missing), going on
+// after the highest number already there.
 std::unique_ptr<AudioSink> make_wav_sink(const std::string& dir, int rate);
 
 // The default ALSA device, reached through the system's libasound at run time.

@@ -23,7 +23,7 @@ Frame fault_byte(const char* what, uint8_t byte) {
 // The payload length each type must carry; -1 for any, -2 for no such type.
 int expected_length(uint8_t type) {
     switch (type) {
-    case 'I': case 'X': return 0;
+    case 'I': case 'X': case 'H': return 0;
     case 'V': return 10;
     case 'S': return -1;
     default: return -2;
@@ -34,6 +34,21 @@ int expected_length(uint8_t type) {
 
 void FrameDecoder::feed(const uint8_t* data, size_t size, std::vector<Frame>& out) {
     pending_.insert(pending_.end(), data, data + size);
+    decode(out);
+}
+
+void FrameDecoder::give_up(std::vector<Frame>& out) {
+    if (pending_.empty()) return;
+    out.push_back(fault("incomplete frame"));
+    // Everything held belongs to the broken frame as far as its length says:
+    // damage found inside it is the same fault, but good frames are still taken.
+    quiet_ = pending_.size() - 1;
+    in_stray_ = true;
+    pending_.erase(pending_.begin());
+    decode(out);
+}
+
+void FrameDecoder::decode(std::vector<Frame>& out) {
     size_t pos = 0;
     // A rejected frame is stepped over one byte at a time, looking for the next
     // SOH; what is found inside its bytes is the same damage, not reported again.
@@ -83,6 +98,7 @@ void FrameDecoder::feed(const uint8_t* data, size_t size, std::vector<Frame>& ou
         switch (p[1]) {
         case 'I': f.kind = FrameKind::init; break;
         case 'X': f.kind = FrameKind::stop; break;
+        case 'H': f.kind = FrameKind::hello; break;
         case 'S':
             f.kind = FrameKind::say;
             f.text.assign(reinterpret_cast<const char*>(p + 3), length);

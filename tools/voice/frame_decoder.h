@@ -10,7 +10,7 @@
 
 namespace voice {
 
-enum class FrameKind { init, voice, say, stop, error };
+enum class FrameKind { init, voice, say, stop, hello, error };
 
 struct Frame {
     FrameKind kind = FrameKind::error;
@@ -29,7 +29,16 @@ public:
     // The connection ended: a frame still under way is reported and forgotten.
     void finish(std::vector<Frame>& out);
 
+    // True while the bytes held start a frame that is not complete yet.
+    bool partial() const { return !pending_.empty(); }
+    // The frame under way will not be completed (its length byte promised more
+    // than came): it is reported, and what came after its start is decoded
+    // again, so later frames are not held back behind it.
+    void give_up(std::vector<Frame>& out);
+
 private:
+    void decode(std::vector<Frame>& out);
+
     std::vector<uint8_t> pending_;  // received bytes not yet decoded
     bool in_stray_ = false;         // inside a run of bytes already reported
     size_t quiet_ = 0;              // bytes left of a frame already reported as bad

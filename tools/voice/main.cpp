@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "measure.h"
+#include "private_socket.h"
 #include "speaker.h"
 #include "transcript.h"
 #include "voice_server.h"
@@ -14,6 +16,8 @@
 namespace {
 
 constexpr uint16_t kDefaultPort = 5577;
+// How long an engine started before its link waits for it to appear.
+constexpr auto kLinkPatience = std::chrono::seconds(30);
 voice::VoiceServer* serving = nullptr;
 
 void on_signal(int) {
@@ -22,10 +26,12 @@ void on_signal(int) {
 
 void usage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: quorvant-voice [--port N] [--transcript FILE] [--wav-dir DIR | --no-audio]\n"
-                 "                      [--fast] [--measure]\n"
+                 "usage: quorvant-voice [--link PATH | --port N] [--transcript FILE] [--log-replies]\n"
+                 "                      [--wav-dir DIR | --no-audio] [--fast] [--measure]\n"
+                 "  --link PATH        attach to quorvant-link's socket at PATH; end when the link goes\n"
                  "  --port N           listen on 127.0.0.1 port N (default %u)\n"
-                 "  --transcript FILE  write the transcript to FILE instead of standard output\n"
+                 "  --transcript FILE  add the transcript to the end of FILE instead of standard output\n"
+                 "  --log-replies      also write a transcript line for each byte sent back\n"
                  "  --wav-dir DIR      write each utterance to DIR/0001.wav, 0002.wav, ... instead of playing it\n"
                  "  --no-audio         speak to nowhere (the transcript is still written)\n"
                  "  --fast             with --wav-dir or --no-audio, do not take real time over speaking\n"
@@ -39,7 +45,8 @@ int main(int argc, char** argv) {
     voice::SpeakerOptions options;
     unsigned long port = kDefaultPort;
     const char* transcript_path = nullptr;
-    bool measure = false;
+    const char* link_path = nullptr;
+    bool measure = false, log_replies = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool has_value = i + 1 < argc;
@@ -50,6 +57,10 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "quorvant-voice: bad port %s\n", argv[i]);
                 return 2;
             }
+        } else if (a == "--link" && has_value) {
+            link_path = argv[++i];
+        } else if (a == "--log-replies") {
+            log_replies = true;
         } else if (a == "--transcript" && has_value) {
             transcript_path = argv[++i];
         } else if (a == "--wav-dir" && has_value) {
@@ -74,7 +85,9 @@ int main(int argc, char** argv) {
 
     std::FILE* out = stdout;
     if (transcript_path) {
-        out = std::fopen(transcript_path, "w");
+        // Appended to: engines started one after another in a session (the
+        // link outlives them) keep one transcript.
+        out = std::fopen(transcript_path, "a");
         if (!out) {
             std::fprintf(stderr, "quorvant-voice: cannot write %s: %s\n", transcript_path, std::strerror(errno));
             return 2;
@@ -90,19 +103,39 @@ int main(int argc, char** argv) {
     if (!note.empty()) std::fprintf(stderr, "quorvant-voice: %s\n", note.c_str());
 
     voice::VoiceServer server(speaker, transcript);
+    server.log_replies(log_replies);
     std::string error;
-    if (!server.listen(uint16_t(port), error)) {
-        std::fprintf(stderr, "quorvant-voice: %s\n", error.c_str());
-        return 3;
-    }
-    std::fprintf(stderr, "quorvant-voice: listening on 127.0.0.1 port %u\n", unsigned(server.port()));
     serving = &server;
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
     std::signal(SIGPIPE, SIG_IGN);
-    server.run();
+    int code = 0;
+    if (link_path) {
+        int connection = -1;
+        const auto give_up = voice::Clock::now() + kLinkPatience;
+        for (bool retry = true; connection < 0 && retry;) {
+            connection = voice::attach_private(link_path, retry, error);
+            if (connection < 0 && retry) {
+                if (voice::Clock::now() >= give_up) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        if (connection < 0) {
+            std::fprintf(stderr, "quorvant-voice: %s\n", error.c_str());
+            code = 3;
+        } else {
+            std::fprintf(stderr, "quorvant-voice: attached to the link at %s\n", link_path);
+            if (server.serve(connection)) std::fprintf(stderr, "quorvant-voice: the link went; ending\n");
+        }
+    } else if (!server.listen(uint16_t(port), error)) {
+        std::fprintf(stderr, "quorvant-voice: %s\n", error.c_str());
+        code = 3;
+    } else {
+        std::fprintf(stderr, "quorvant-voice: listening on 127.0.0.1 port %u\n", unsigned(server.port()));
+        server.run();
+    }
     serving = nullptr;
     speaker.close();
     if (out != stdout) std::fclose(out);
-    return 0;
+    return code;
 }

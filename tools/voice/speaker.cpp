@@ -78,10 +78,18 @@ void Speaker::set_voice(const VoiceSettings& settings) {
 
 void Speaker::say(std::string_view text, Clock::time_point arrival) {
     std::string prepared = speakable(strip_markers(text));
-    if (!has_sound(prepared)) return;
+    if (!has_sound(prepared)) prepared.clear();
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back({std::move(prepared), voice_, arrival});
+        if (queue_.size() >= kQueueLimit) {
+            // Says finish in order, so dropping the oldest one waiting finishes
+            // the one being spoken too as far as the count goes; it goes on
+            // sounding, and counts nothing more when it ends.
+            finished(queue_.front());
+            queue_.pop_front();
+            ++dropped_;
+        }
+        queue_.push_back({std::move(prepared), voice_, arrival, greeting_, ++received_});
     }
     wake_.notify_all();
 }
@@ -93,8 +101,52 @@ void Speaker::stop(Clock::time_point arrival) {
         stop_arrival_ = arrival;
         ++generation_;
         silence_due_ = true;  // also for the device's last few milliseconds
+        // Sent once even when nothing was outstanding: the driver then knows
+        // the stop was heard.
+        finished_ = received_;
+        counts_.push_back(finished_);
+        if (notify_) notify_();
     }
     wake_.notify_all();
+}
+
+void Speaker::greet() {
+    std::lock_guard lock(mutex_);
+    ++greeting_;
+    received_ = finished_ = 0;
+    counts_.clear();
+}
+
+void Speaker::finished(const Item& item) {
+    if (item.greeting == greeting_) finished_up_to(item.number);
+}
+
+void Speaker::finished_up_to(unsigned count) {
+    if (count <= finished_) return;
+    finished_ = count;
+    // Only the latest count matters to the driver; a backlog of them does not.
+    if (counts_.size() >= 64) counts_.erase(counts_.begin());
+    counts_.push_back(count);
+    if (notify_) notify_();
+}
+
+std::vector<unsigned> Speaker::take_finished() {
+    std::lock_guard lock(mutex_);
+    std::vector<unsigned> out;
+    out.swap(counts_);
+    return out;
+}
+
+unsigned long Speaker::take_dropped() {
+    std::lock_guard lock(mutex_);
+    const unsigned long n = dropped_;
+    dropped_ = 0;
+    return n;
+}
+
+void Speaker::on_progress(std::function<void()> notify) {
+    std::lock_guard lock(mutex_);
+    notify_ = std::move(notify);
 }
 
 void Speaker::wait_idle() {
@@ -135,10 +187,13 @@ void Speaker::run() {
         queue_.pop_front();
         busy_ = true;
         item_generation_ = generation_.load();
-        lock.unlock();
-        speak(item);
-        lock.lock();
+        if (!item.text.empty()) {
+            lock.unlock();
+            speak(item);
+            lock.lock();
+        }
         busy_ = false;
+        finished(item);
         idle_.notify_all();
     }
 }

@@ -1,11 +1,14 @@
 // Speaks the driver's utterances in order with espeak-ng, one at a time, on a
 // worker of its own so that a stop frame is seen while a line is being spoken.
+// It also keeps the count of say frames finished since the last greeting,
+// which the voice sends back to the driver (docs/wire-protocol.md).
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,10 +52,25 @@ public:
 
     void set_voice(const VoiceSettings& settings);  // for the utterances after it
     // A text as the driver sent it (code page 437, phonetic markers included).
-    // A text with nothing to say makes no sound and no WAV.
+    // A text with nothing to say makes no sound and no WAV; it is finished when
+    // it reaches the head of the queue. When the queue already holds
+    // kQueueLimit says, the oldest waiting one is dropped (and counted as
+    // finished): what the screen shows now matters more than what it showed.
     void say(std::string_view text, Clock::time_point arrival);
-    // Drops what is queued and cuts the utterance being spoken.
+    // Drops what is queued and cuts the utterance being spoken: every say
+    // received counts as finished.
     void stop(Clock::time_point arrival);
+    // A greeting: the count of finished says starts again from 0. Says from
+    // before it still play but are not counted.
+    void greet();
+
+    static constexpr size_t kQueueLimit = 256;
+    // The finished counts reached since the last call, in order (one after a
+    // stop), and how many says the bound dropped since the last call.
+    std::vector<unsigned> take_finished();
+    unsigned long take_dropped();
+    // Called, on any thread, whenever take_finished() has something new.
+    void on_progress(std::function<void()> notify);
 
     void wait_idle();           // until everything queued has been spoken
     bool wait_sound(unsigned count, std::chrono::milliseconds limit);  // until count utterances began
@@ -64,9 +82,11 @@ public:
 
 private:
     struct Item {
-        std::string text;  // UTF-8, ready for the synthesiser
+        std::string text;  // UTF-8, ready for the synthesiser; empty: no sound
         VoiceSettings voice;
         Clock::time_point arrival;
+        unsigned long greeting;  // the greeting it was counted under
+        unsigned number;         // its place among the says since that greeting
     };
 
     void run();
@@ -74,6 +94,8 @@ private:
     bool cut() const { return generation_.load() != item_generation_; }
     void pace(double seconds_ahead_allowed);
     void note_silence();
+    void finished(const Item& item);     // under the lock
+    void finished_up_to(unsigned count);  // under the lock
 
     std::unique_ptr<AudioSink> sink_;
     bool paced_ = true;
@@ -90,6 +112,12 @@ private:
     Clock::time_point stop_arrival_;
     Figures figures_;
     unsigned begun_ = 0;
+    unsigned long greeting_ = 0;
+    unsigned received_ = 0;  // says since the greeting
+    unsigned finished_ = 0;  // of those, finished
+    std::vector<unsigned> counts_;  // finished counts not yet taken
+    unsigned long dropped_ = 0;
+    std::function<void()> notify_;
     std::atomic<unsigned long> generation_{0};
     std::thread worker_;
 

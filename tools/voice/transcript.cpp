@@ -1,5 +1,10 @@
 #include "transcript.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace voice {
 
 std::string describe(const Frame& f) {
@@ -7,6 +12,7 @@ std::string describe(const Frame& f) {
     switch (f.kind) {
     case FrameKind::init: return "init";
     case FrameKind::stop: return "stop";
+    case FrameKind::hello: return "hello";
     case FrameKind::error: return "error " + f.text;
     case FrameKind::voice:
         std::snprintf(buf, sizeof buf, "voice %u %u %u %u", unsigned(f.words[1]), unsigned(f.words[2]),
@@ -31,11 +37,73 @@ std::string describe(const Frame& f) {
     return out;
 }
 
+// Owned jointly by the transcript and its writer, so that a writer stuck on
+// an output that never drains can be left behind safely at the end.
+struct Transcript::Shared {
+    std::FILE* out;
+    Clock::time_point start;
+    std::mutex mutex;
+    std::condition_variable wake;     // the writer: lines or quit
+    std::condition_variable drained;  // the destructor
+    std::deque<std::string> lines;    // timed, ready to write
+    size_t held = 0;                  // bytes in lines
+    unsigned long dropped = 0;
+    bool quit = false;
+    bool done = false;
+
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return quit || !lines.empty() || dropped; });
+            if (lines.empty() && dropped) {
+                char note[96];
+                std::snprintf(note, sizeof note, "%.3f transcript: %lu lines dropped (it could not keep up)\n",
+                              seconds(), dropped);
+                lines.push_back(note);
+                dropped = 0;
+            }
+            if (lines.empty() && quit) break;
+            std::deque<std::string> batch;
+            batch.swap(lines);
+            held = 0;
+            lock.unlock();
+            for (const std::string& l : batch) std::fputs(l.c_str(), out);
+            std::fflush(out);
+            lock.lock();
+        }
+        done = true;
+        drained.notify_all();
+    }
+    double seconds() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
+};
+
+Transcript::Transcript(std::FILE* out, Clock::time_point start) : shared_(std::make_shared<Shared>()) {
+    shared_->out = out;
+    shared_->start = start;
+    std::thread([s = shared_] { s->run(); }).detach();
+}
+
+Transcript::~Transcript() {
+    std::unique_lock lock(shared_->mutex);
+    shared_->quit = true;
+    shared_->wake.notify_all();
+    shared_->drained.wait_for(lock, std::chrono::seconds(2), [this] { return shared_->done; });
+}
+
 void Transcript::line(std::string_view text) {
-    const double t = std::chrono::duration<double>(Clock::now() - start_).count();
-    std::lock_guard lock(mutex_);
-    std::fprintf(out_, "%.3f %.*s\n", t, int(text.size()), text.data());
-    std::fflush(out_);
+    char stamp[32];
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->held + text.size() > kBacklog) {
+        ++shared_->dropped;
+        return;
+    }
+    const int n = std::snprintf(stamp, sizeof stamp, "%.3f ", shared_->seconds());
+    std::string l(stamp, size_t(n));
+    l += text;
+    l += '\n';
+    shared_->held += l.size();
+    shared_->lines.push_back(std::move(l));
+    shared_->wake.notify_all();
 }
 
 }  // namespace voice

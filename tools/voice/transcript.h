@@ -1,12 +1,15 @@
 // One line per frame received, with the seconds since the voice started:
 //   12.345 say "text"
 //   12.400 voice 1 5 5 5      (tone, fourth, pitch, speed, as the driver sends them)
-//   12.500 init | stop | error bad check
+//   12.500 init | stop | hello | error bad check
+// Lines are written by a thread of their own: the socket's reader only hands
+// them over, so a transcript that cannot be written (a full disk, a pipe
+// nobody reads) never stops the voice from reading the emulator's line.
 #pragma once
 
 #include <chrono>
 #include <cstdio>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,15 +26,23 @@ std::string describe(const Frame& frame);
 
 class Transcript {
 public:
-    explicit Transcript(std::FILE* out, Clock::time_point start = Clock::now())
-        : out_(out), start_(start) {}
+    // Lines waiting to be written are held up to this many bytes; beyond it
+    // new lines are dropped, and a line says how many once writing catches up.
+    static constexpr size_t kBacklog = 1 << 20;
+
+    explicit Transcript(std::FILE* out, Clock::time_point start = Clock::now());
+    // Writes what is waiting, giving up after two seconds on an output that
+    // does not take it.
+    ~Transcript();
+    Transcript(const Transcript&) = delete;
+    Transcript& operator=(const Transcript&) = delete;
+
     void write(const Frame& frame) { line(describe(frame)); }
-    void line(std::string_view text);
+    void line(std::string_view text);  // never blocks on the output
 
 private:
-    std::FILE* out_;
-    Clock::time_point start_;
-    std::mutex mutex_;
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace voice

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "frame_decoder.h"
+#include "replies.h"
 
 namespace voice {
 namespace {
@@ -23,7 +25,20 @@ void report(const char* fmt, const char* detail) {
     std::fputc('\n', stderr);
 }
 
+std::string describe_reply(uint8_t byte) {
+    char text[16];
+    if (byte == kGreeting)
+        std::snprintf(text, sizeof text, "sent H");
+    else
+        std::snprintf(text, sizeof text, "sent %02X", unsigned(byte));
+    return text;
+}
+
 }  // namespace
+
+VoiceServer::VoiceServer(Speaker& speaker, Transcript& transcript) : speaker_(speaker), transcript_(transcript) {
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+}
 
 VoiceServer::~VoiceServer() {
     if (listener_ >= 0) ::close(listener_);
@@ -32,7 +47,7 @@ VoiceServer::~VoiceServer() {
 }
 
 bool VoiceServer::listen(uint16_t port, std::string& error) {
-    if (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC) != 0) {
+    if (wake_[0] < 0) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
         return false;
     }
@@ -87,30 +102,61 @@ void VoiceServer::run() {
         const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) continue;
         report("%s", "connected");
-        serve(connection);
-        ::close(connection);
+        if (!serve(connection)) return;
+        report("%s", "the connection dropped; waiting for the next one");
     }
 }
 
-void VoiceServer::serve(int connection) {
+bool VoiceServer::serve(int connection) {
+    fcntl(connection, F_SETFL, fcntl(connection, F_GETFL) | O_NONBLOCK);
+    // The speaker's worker says "a say finished" through this; the counts
+    // themselves are taken here, where the socket is.
+    const int progress = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    speaker_.on_progress([progress] {
+        const uint64_t one = 1;
+        (void)!::write(progress, &one, sizeof one);
+    });
     FrameDecoder decoder;
+    Replies replies;
     std::vector<Frame> frames;
     uint8_t buffer[4096];
-    for (;;) {
-        pollfd fds[2] = {{connection, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
+    Clock::time_point last_bytes = Clock::now();
+    bool open = true, shut = false;
+
+    speaker_.greet();  // a new engine on the line: the driver is greeted
+    replies.greet();
+    while (open) {
+        int timeout = -1;
+        if (decoder.partial()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_bytes + kFrameGap -
+                                                                                     Clock::now());
+            timeout = int(std::max<long>(0, long(left.count())));
+        }
+        pollfd fds[3] = {{connection, short(POLLIN | (replies.empty() ? 0 : POLLOUT)), 0},
+                         {wake_[0], POLLIN, 0},
+                         {progress, POLLIN, 0}};
+        if (poll(fds, 3, timeout) < 0) {
             if (errno == EINTR) continue;
             break;
         }
-        if (fds[1].revents) return;
-        const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
-        const Clock::time_point arrival = Clock::now();
-        if (got < 0 && errno == EINTR) continue;
+        if (fds[1].revents) {
+            shut = true;
+            break;
+        }
         frames.clear();
-        if (got <= 0) {
-            decoder.finish(frames);
-        } else {
-            decoder.feed(buffer, size_t(got), frames);
+        const Clock::time_point arrival = Clock::now();
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+            if (got > 0) {
+                decoder.feed(buffer, size_t(got), frames);
+                last_bytes = arrival;
+            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                decoder.finish(frames);
+                open = false;
+            }
+        } else if (decoder.partial() && arrival - last_bytes >= kFrameGap) {
+            decoder.give_up(frames);
+            last_bytes = arrival;  // what follows gets its own time
         }
         for (const Frame& f : frames) {
             transcript_.write(f);
@@ -119,12 +165,37 @@ void VoiceServer::serve(int connection) {
             case FrameKind::voice: speaker_.set_voice({f.words[1], f.words[2], f.words[3], f.words[4]}); break;
             case FrameKind::say: speaker_.say(f.text, arrival); break;  // empty: a group ends, silently
             case FrameKind::stop: speaker_.stop(arrival); break;
+            case FrameKind::hello:
+                speaker_.greet();
+                replies.greet();
+                break;
             case FrameKind::error: report("malformed frame skipped: %s", f.text.c_str()); break;
             }
         }
-        if (got <= 0) break;
+        if (const unsigned long dropped = speaker_.take_dropped()) {
+            char text[80];
+            std::snprintf(text, sizeof text, "queue full: %lu oldest says dropped", dropped);
+            transcript_.line(text);
+        }
+        if (fds[2].revents) {
+            uint64_t n;
+            (void)!::read(progress, &n, sizeof n);
+        }
+        for (unsigned count : speaker_.take_finished()) replies.finished(count);
+        if (!replies.empty() && open) {
+            const ssize_t sent =
+                ::send(connection, replies.bytes().data(), replies.bytes().size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent > 0) {
+                if (log_replies_)
+                    for (ssize_t i = 0; i < sent; ++i) transcript_.line(describe_reply(uint8_t(replies.bytes()[i])));
+                replies.sent(size_t(sent));
+            }
+        }
     }
-    report("%s", "the connection dropped; waiting for the next one");
+    speaker_.on_progress(nullptr);
+    ::close(progress);
+    ::close(connection);
+    return !shut;
 }
 
 }  // namespace voice

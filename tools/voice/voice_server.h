@@ -1,9 +1,13 @@
-// Listens on 127.0.0.1 for the emulator's serial line (DOSBox's nullmodem
-// connects to us), decodes the driver's frames, writes them to the transcript
-// and hands them to the speaker. One connection at a time; when it drops, the
-// server waits for the next.
+// The voice's end of the emulator's serial line: either it listens on
+// 127.0.0.1 (DOSBox's nullmodem, a serial bridge) or it is handed the
+// connection to the link (docs/voice.md). It decodes the driver's frames,
+// hands them to the transcript and the speaker, and sends back the greeting
+// and the finished counts. Its reading never waits on anything but the
+// socket: the transcript, the speaker and the replies all take what they are
+// given without blocking.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -14,7 +18,12 @@ namespace voice {
 
 class VoiceServer {
 public:
-    VoiceServer(Speaker& speaker, Transcript& transcript) : speaker_(speaker), transcript_(transcript) {}
+    // How long a frame may stand incomplete, with nothing more arriving,
+    // before it is given up. On a live line a frame's bytes come together;
+    // a gap this long means bytes were lost.
+    static constexpr std::chrono::milliseconds kFrameGap{500};
+
+    VoiceServer(Speaker& speaker, Transcript& transcript);
     ~VoiceServer();
     VoiceServer(const VoiceServer&) = delete;
     VoiceServer& operator=(const VoiceServer&) = delete;
@@ -24,17 +33,22 @@ public:
     bool listen(uint16_t port, std::string& error);
     uint16_t port() const { return port_; }
 
-    void run();       // serves until shutdown()
+    void run();  // serves connections on the port, one at a time, until shutdown()
+    // Serves one connection made elsewhere (to the link) until it ends or
+    // shutdown(); the connection is closed on return. False on shutdown.
+    bool serve(int connection);
     void shutdown();  // from any thread
 
-private:
-    void serve(int connection);
+    // Writes a transcript line for every byte sent back ("sent H", "sent 83").
+    void log_replies(bool on) { log_replies_ = on; }
 
+private:
     Speaker& speaker_;
     Transcript& transcript_;
     int listener_ = -1;
-    int wake_[2] = {-1, -1};  // a pipe that ends run()
+    int wake_[2] = {-1, -1};  // a pipe that ends run() and serve()
     uint16_t port_ = 0;
+    bool log_replies_ = false;
 };
 
 }  // namespace voice

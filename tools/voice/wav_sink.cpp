@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "audio_sink.h"
 
@@ -14,6 +15,14 @@ public:
     WavSink(std::string dir, int rate) : dir_(std::move(dir)), rate_(rate) {
         std::error_code ec;
         std::filesystem::create_directories(dir_, ec);
+        // A voice started again into the same folder goes on after the files
+        // there, so a session's utterances stay in order across restarts.
+        for (const auto& e : std::filesystem::directory_iterator(dir_, ec)) {
+            const std::string name = e.path().filename().string();
+            unsigned n = 0;
+            char tail = 0;
+            if (std::sscanf(name.c_str(), "%u.wa%c", &n, &tail) == 2 && tail == 'v' && n > number_) number_ = n;
+        }
     }
     ~WavSink() override { end(); }
 

@@ -1,0 +1,215 @@
+#include "link.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "private_socket.h"
+
+namespace voice {
+namespace {
+
+// What the machine is sent when its engine goes (docs/wire-protocol.md).
+constexpr char kGone = 'G';
+// A hello frame, sent to the engine on the machine's behalf when a new machine
+// connection comes while an engine is attached, so that the engine greets it.
+constexpr char kHello[] = {0x01, 'H', 0x00, 'H'};
+
+void note(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void note(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::fprintf(stderr, "quorvant-link: ");
+    std::vfprintf(stderr, fmt, args);
+    std::fputc('\n', stderr);
+    va_end(args);
+}
+
+}  // namespace
+
+Link::~Link() {
+    for (int fd : {machine_listener_, engine_listener_, machine_, engine_, wake_[0], wake_[1]})
+        if (fd >= 0) ::close(fd);
+    if (engine_listener_ >= 0) ::unlink(options_.socket_path.c_str());
+}
+
+bool Link::open(const Options& options, std::string& error) {
+    options_ = options;
+    to_engine_ = {"", options.to_engine_limit, 0, "the engine"};
+    to_machine_ = {"", options.to_machine_limit, 0, "the machine"};
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    machine_listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (machine_listener_ < 0) {
+        error = std::string("cannot open a socket: ") + std::strerror(errno);
+        return false;
+    }
+    int one = 1;
+    setsockopt(machine_listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(options.port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never any other address
+    if (::bind(machine_listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(machine_listener_, 4) != 0) {
+        char text[96];
+        if (errno == EADDRINUSE)
+            std::snprintf(text, sizeof text, "port %u on 127.0.0.1 is taken by another program",
+                          unsigned(options.port));
+        else
+            std::snprintf(text, sizeof text, "cannot listen on 127.0.0.1 port %u: %s", unsigned(options.port),
+                          std::strerror(errno));
+        error = text;
+        return false;
+    }
+    socklen_t len = sizeof addr;
+    getsockname(machine_listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    engine_listener_ = listen_private(options.socket_path, error);
+    return engine_listener_ >= 0;
+}
+
+void Link::shutdown() {
+    const char byte = 0;
+    if (wake_[1] >= 0) (void)!::write(wake_[1], &byte, 1);
+}
+
+void Link::run() {
+    for (;;) {
+        enum { wake, machine, engine, machines, engines, count };
+        pollfd fds[count] = {
+            {wake_[0], POLLIN, 0},
+            {machine_, short(POLLIN | (to_machine_.bytes.empty() ? 0 : POLLOUT)), 0},
+            {engine_, short(POLLIN | (to_engine_.bytes.empty() ? 0 : POLLOUT)), 0},
+            {machine_listener_, POLLIN, 0},
+            {engine_listener_, POLLIN, 0},
+        };
+        if (poll(fds, count, -1) < 0) {
+            if (errno == EINTR) continue;
+            note("waiting failed: %s", std::strerror(errno));
+            return;
+        }
+        if (fds[wake].revents) return;
+        // The sides already there first: an engine that died is let go before
+        // the next one is taken.
+        if (fds[engine].revents & (POLLIN | POLLHUP | POLLERR)) read_engine();
+        if (fds[machine].revents & (POLLIN | POLLHUP | POLLERR)) read_machine();
+        if (engine_ >= 0 && (fds[engine].revents & POLLOUT)) flush(engine_, to_engine_);
+        if (machine_ >= 0 && (fds[machine].revents & POLLOUT)) flush(machine_, to_machine_);
+        if (fds[machines].revents & POLLIN) accept_machine();
+        if (fds[engines].revents & POLLIN) accept_engine();
+    }
+}
+
+void Link::accept_machine() {
+    const int fd = ::accept4(machine_listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    if (machine_ >= 0) {
+        // The line belongs to the machine that has it; a second connection
+        // cannot take it over.
+        note("a second machine connection turned away");
+        ::close(fd);
+        return;
+    }
+    machine_ = fd;
+    to_machine_.bytes.clear();
+    note("the machine connected");
+    if (engine_ >= 0) pass(to_engine_, kHello, sizeof kHello);
+}
+
+void Link::accept_engine() {
+    const int fd = ::accept4(engine_listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    if (!peer_is_me(fd)) {
+        note("an engine of another user turned away");
+        ::close(fd);
+        return;
+    }
+    if (engine_ >= 0) {
+        note("a second engine turned away (one is attached)");
+        ::close(fd);
+        return;
+    }
+    engine_ = fd;
+    to_engine_.bytes.clear();
+    note("an engine attached");
+}
+
+void Link::read_machine() {
+    char buffer[4096];
+    const ssize_t got = ::recv(machine_, buffer, sizeof buffer, 0);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (got <= 0) {
+        drop_machine("the machine disconnected");
+        return;
+    }
+    if (engine_ >= 0) pass(to_engine_, buffer, size_t(got));  // with no engine, nobody to hear them
+}
+
+void Link::read_engine() {
+    char buffer[4096];
+    const ssize_t got = ::recv(engine_, buffer, sizeof buffer, 0);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (got <= 0) {
+        drop_engine("the engine detached");
+        return;
+    }
+    if (machine_ >= 0) pass(to_machine_, buffer, size_t(got));
+}
+
+void Link::drop_machine(const char* why) {
+    note("%s", why);
+    ::close(machine_);
+    machine_ = -1;
+    to_machine_.bytes.clear();
+}
+
+void Link::drop_engine(const char* why) {
+    note("%s", why);
+    ::close(engine_);
+    engine_ = -1;
+    if (to_engine_.dropped) note("%lu bytes for the engine were dropped", to_engine_.dropped);
+    to_engine_.bytes.clear();
+    to_engine_.dropped = 0;
+    if (machine_ >= 0) {
+        // Gone always reaches the machine, even past the bound: it is what
+        // lets the driver stop waiting for an engine.
+        to_machine_.bytes += kGone;
+        flush(machine_, to_machine_);
+    }
+}
+
+void Link::pass(Flow& flow, const char* data, size_t size) {
+    const size_t room = flow.bytes.size() < flow.limit ? flow.limit - flow.bytes.size() : 0;
+    const size_t taken = size < room ? size : room;
+    flow.bytes.append(data, taken);
+    if (taken < size) {
+        if (flow.dropped == 0) note("%s does not read; bytes for it are dropped", flow.side);
+        flow.dropped += size - taken;
+    }
+    flush(&flow == &to_engine_ ? engine_ : machine_, flow);
+}
+
+void Link::flush(int fd, Flow& flow) {
+    while (fd >= 0 && !flow.bytes.empty()) {
+        const ssize_t sent = ::send(fd, flow.bytes.data(), flow.bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent <= 0) break;  // full (or failing: its reader will hear of it)
+        flow.bytes.erase(0, size_t(sent));
+    }
+    if (flow.bytes.empty() && flow.dropped) {
+        note("%s reads again; %lu bytes for it were dropped", flow.side, flow.dropped);
+        flow.dropped = 0;
+    }
+}
+
+}  // namespace voice
