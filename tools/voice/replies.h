@@ -16,15 +16,24 @@ inline uint8_t finished_byte(unsigned count) { return uint8_t(0x80 | (count & 0x
 
 class Replies {
 public:
-    static constexpr size_t kLimit = 16;
+    // Enough for every count of a full say queue to go out one by one.
+    static constexpr size_t kLimit = 512;
 
-    // Counts from before a greeting mean nothing after it.
-    void greet() { bytes_.assign(1, char(kGreeting)); }
+    // Every hello is answered; counts still waiting from before it mean
+    // nothing after it.
+    void greet() {
+        std::string kept;
+        for (char b : bytes_)
+            if (uint8_t(b) == kGreeting) kept += b;
+        if (kept.size() < kLimit) kept += char(kGreeting);
+        bytes_ = kept;
+    }
     void finished(unsigned count) {
         if (bytes_.size() >= kLimit) {
-            // Keep a greeting still waiting at the front: it must go first.
-            const size_t keep = uint8_t(bytes_[0]) == kGreeting ? 1 : 0;
-            bytes_.erase(keep, 1);
+            // The oldest count goes; greetings stay, before the counts that follow them.
+            const size_t oldest = bytes_.find_first_not_of(char(kGreeting));
+            if (oldest == std::string::npos) return;
+            bytes_.erase(oldest, 1);
         }
         bytes_ += char(finished_byte(count));
     }

@@ -125,7 +125,7 @@ void Speaker::finished_up_to(unsigned count) {
     if (count <= finished_) return;
     finished_ = count;
     // Only the latest count matters to the driver; a backlog of them does not.
-    if (counts_.size() >= 64) counts_.erase(counts_.begin());
+    if (counts_.size() >= 512) counts_.erase(counts_.begin());
     counts_.push_back(count);
     if (notify_) notify_();
 }
