@@ -1,10 +1,12 @@
 """Runs DOSBox with our programs on drive C: and hears what it says.
 
-A Session starts, in this order: a loopback TCP listener that decodes the
-speech driver's frames (docs/wire-protocol.md), Xvfb when keys are to be
-typed, and DOSBox with a generated configuration whose COM1 is a nullmodem
-that connects to the listener. Everything it started is ended by process id
-when the session closes. Every wait polls a condition with a deadline.
+A Session starts, in this order: the host end of COM1 (a loopback TCP
+listener of its own that decodes the speech driver's frames,
+docs/wire-protocol.md, or the real voice: quorvant-link and an engine
+attached to it), Xvfb when keys are to be typed, and DOSBox with a generated
+configuration whose COM1 is a nullmodem that connects to that end.
+Everything it started is ended by process id when the session closes. Every
+wait polls a condition with a deadline.
 """
 
 import argparse
@@ -190,6 +192,11 @@ class Listener:
         with self.lock:
             return list(self.decoder.errors)
 
+    def replies(self):
+        """The bytes it sent back."""
+        with self.lock:
+            return bytes(self.sent_back)
+
     def close(self):
         self.stopping.set()
         self.thread.join(timeout=5)
@@ -197,37 +204,77 @@ class Listener:
 
 
 class Voice:
-    """quorvant-voice as the host end of COM1: it listens on a port of its own choosing,
-    speaks into WAV files and keeps a transcript, which is read back as frames."""
+    """The real voice as the run command has it: quorvant-link owns a port of its
+    own choosing for DOSBox to connect to, and an engine (quorvant-voice --link)
+    attached to it speaks into WAV files and appends to one transcript, which is
+    read back as frames. Engines may be killed and others started; they all
+    write the same transcript and number their WAV files on from each other's.
+    `replies()` are the bytes the engines sent back (their "sent" lines)."""
 
-    def __init__(self, program, folder):
+    def __init__(self, program, folder, link_program=None):
+        self.program = program
         self.transcript = os.path.join(folder, "transcript.txt")
         self.wav_dir = os.path.join(folder, "wav")
         os.mkdir(self.wav_dir)
+        self.socket = os.path.join(folder, "link", "engines")
+        self.link_log_name = os.path.join(folder, "link.log")
         self.log_name = os.path.join(folder, "voice.log")
         self.log = open(self.log_name, "w")
-        self.process = subprocess.Popen([program, "--port", "0", "--transcript", self.transcript,
-                                         "--wav-dir", self.wav_dir, "--fast"],
-                                        stdout=self.log, stderr=subprocess.STDOUT,
-                                        stdin=subprocess.DEVNULL)
-        found = wait_until(self._port, 20)
-        if not found:
+        self.link_log = open(self.link_log_name, "w")
+        self.engines = []
+        self.link = subprocess.Popen(
+            [link_program or os.path.join(os.path.dirname(program), "quorvant-link"),
+             "--port", "0", "--socket", self.socket],
+            stdout=self.link_log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        try:
+            found = wait_until(self._port, 20)
+            if not found:
+                raise RuntimeError("quorvant-link did not listen: " + self.link_said())
+            self.port = found
+            self.start_engine()
+        except BaseException:
             self.close()
-            raise RuntimeError("quorvant-voice did not listen: " + self.voice_log())
-        self.port = found
+            raise
 
     def _port(self):
-        match = re.search(r"listening on 127\.0\.0\.1 port (\d+)", self.voice_log())
+        match = re.search(r"listening on 127\.0\.0\.1 port (\d+)", self.link_said())
         if match:
             return int(match.group(1))
-        if self.process.poll() is not None:
-            raise RuntimeError("quorvant-voice ended: " + self.voice_log())
+        if self.link.poll() is not None:
+            raise RuntimeError("quorvant-link ended: " + self.link_said())
         return None
 
-    def voice_log(self):
-        self.log.flush()
-        with open(self.log_name, errors="replace") as f:
+    def _read(self, name, log):
+        log.flush()
+        with open(name, errors="replace") as f:
             return f.read()
+
+    def link_said(self):
+        return self._read(self.link_log_name, self.link_log)
+
+    def voice_log(self):
+        return self._read(self.log_name, self.log) + "\n-- the link:\n" + self.link_said()
+
+    def start_engine(self):
+        """A new engine; returns once the link has it attached."""
+        attached = self.link_said().count("an engine attached")
+        engine = subprocess.Popen([self.program, "--link", self.socket, "--transcript", self.transcript,
+                                   "--log-replies", "--wav-dir", self.wav_dir, "--fast"],
+                                  stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        self.engines.append(engine)
+        if not wait_until(lambda: self.link_said().count("an engine attached") > attached
+                          or engine.poll() is not None, 20):
+            raise RuntimeError("the engine did not attach: " + self.voice_log())
+        if engine.poll() is not None:
+            raise RuntimeError("the engine ended: " + self.voice_log())
+
+    def kill_engine(self):
+        """Kills the engine as a crash would (SIGKILL); returns once the link saw it go."""
+        engine = self.engines[-1]
+        gone = self.link_said().count("the engine detached")
+        engine.kill()
+        engine.wait(timeout=10)
+        wait_until(lambda: self.link_said().count("the engine detached") > gone, 10)
 
     def lines(self):
         """The transcript's complete lines, without their times."""
@@ -246,12 +293,22 @@ class Voice:
                 found.append(("I", b""))
             elif word == "stop":
                 found.append(("X", b""))
+            elif word == "hello":
+                found.append(("H", b""))
             elif word == "voice":
                 tone, fourth, pitch, speed = (int(v) for v in rest.split())
                 found.append(("V", struct.pack("<5H", 0, tone, fourth, pitch, speed)))
             elif word == "say":
                 found.append(("S", unquote(rest)))
         return found
+
+    def replies(self):
+        out = bytearray()
+        for line in self.lines():
+            word, _, rest = line.partition(" ")
+            if word == "sent":
+                out += b"H" if rest == "H" else bytes.fromhex(rest)
+        return bytes(out)
 
     def errors(self):
         return [line for line in self.lines() if line.startswith("error")]
@@ -260,9 +317,44 @@ class Voice:
         return sorted(os.path.join(self.wav_dir, name) for name in os.listdir(self.wav_dir)
                       if name.endswith(".wav"))
 
+    def pids(self):
+        """The link's and the running engines' process ids."""
+        return [p.pid for p in [self.link] + self.engines if p.poll() is None]
+
     def close(self):
-        end_processes([self.process])
+        # The engines first: the link then ends with nothing attached.
+        end_processes([self.link] + self.engines)
         self.log.close()
+        self.link_log.close()
+
+
+def listening_addresses(pid):
+    """The local addresses ("127.0.0.1:5577") of every TCP socket the process
+    listens on, IPv4 and IPv6, from /proc."""
+    inodes = set()
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+        except OSError:
+            continue
+        match = re.match(r"socket:\[(\d+)\]$", target)
+        if match:
+            inodes.add(match.group(1))
+    found = []
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        with open(table) as f:
+            rows = f.read().splitlines()[1:]
+        for row in rows:
+            fields = row.split()
+            if fields[3] != "0A" or fields[9] not in inodes:    # 0A: listening
+                continue
+            host, port = fields[1].split(":")
+            if len(host) == 8:
+                address = ".".join(str(b) for b in reversed(bytes.fromhex(host)))
+            else:
+                address = "[%s]" % host
+            found.append("%s:%d" % (address, int(port, 16)))
+    return found
 
 
 def unquote(text):
@@ -344,8 +436,9 @@ def start_xvfb(processes, folder=None):
 
 class Session:
     """One DOSBox run. `programs` are copied to C:, `autoexec` lines run after `C:`, then
-    DOSBox ends (or, with `stay`, waits at the prompt). `voice`: quorvant-voice (the
-    --voice argument) is the host end of COM1 instead of the harness's own listener."""
+    DOSBox ends (or, with `stay`, waits at the prompt). `voice`: the real voice (the
+    link and an engine of the --voice program) is the host end of COM1 instead of the
+    harness's own listener."""
 
     def __init__(self, args, programs, autoexec, keyboard=False, cycles=20000, files=None,
                  listening=True, voice=False, stay=False, answer="at once", deaf=False):
@@ -448,6 +541,16 @@ class Session:
 
     def frames(self):
         return self.listener.frames()
+
+    def replies(self):
+        """The bytes the host end sent back to the driver."""
+        return self.listener.replies()
+
+    def kill_engine(self):
+        self.voice.kill_engine()
+
+    def start_engine(self):
+        self.voice.start_engine()
 
     def utterances(self):
         return utterances(self.frames())

@@ -1,10 +1,13 @@
-"""Quorvant in DOSBox heard through the real host voice: quorvant-voice
-listens first (transcript, WAV files), DOSBox's COM1 connects to it. At the
+"""Quorvant in DOSBox heard through the real host voice, as the run command
+has it: quorvant-link listens first, DOSBox's COM1 connects to it, and an
+engine (quorvant-voice: transcript, WAV files) is attached to the link. At the
 prompt a sample text is typed out with TYPE; review mode (Ctrl+Alt+P) reads
 rows of it with Up and Down and is left with Esc; the main menu steps the
 pitch (P) and is left with 5; then review mode reads a row again, in the new
-voice. The transcript must hold the expected utterances in that order, the
-voice change to pitch 6, and the WAV files real sound.
+voice. Then the engine is killed, as a crash would, and another started:
+review mode is heard again, with DOSBox never restarted. The transcript must
+hold the expected utterances in that order, the voice change to pitch 6, and
+the WAV files real sound; nothing of ours listens beyond loopback.
 """
 
 import os
@@ -44,6 +47,8 @@ class ThroughTheVoice(unittest.TestCase):
                                       files={"TABLE.TXT": dos_text(SAMPLE)})
         cls.steps = []            # (what, done) in order
         cls.after_menu = None     # the frames before the second review
+        cls.restarted = None      # the frames before the engine was started again
+        cls.listening = {}        # process id: what it listens on
         cls.screen = []
         try:
             cls.run_scenario()
@@ -100,6 +105,13 @@ class ThroughTheVoice(unittest.TestCase):
         if not cls.step("menu left", cls.said("Out of quorvant main.", seen) is not None):
             return
         cls.after_menu = len(s.frames())
+        if not cls.review(["Up"]):
+            return
+        for pid in s.voice.pids() + [s.dosbox.pid]:
+            cls.listening[pid] = harness.listening_addresses(pid)
+        s.kill_engine()
+        cls.restarted = len(s.frames())
+        s.start_engine()
         cls.review(["Up"])
 
     @classmethod
@@ -129,7 +141,7 @@ class ThroughTheVoice(unittest.TestCase):
 
     def test_review_after_the_menu_speaks_in_the_new_pitch(self):
         self.assertIsNotNone(self.after_menu, "steps: %r" % self.steps)
-        after = self.frames[self.after_menu:]
+        after = self.frames[self.after_menu:self.restarted]
         said = harness.utterances(after)
         self.assertEqual(len(said), 3, said)
         self.assertEqual((said[0], said[2]), ("In screen review mode.", "Out of screen review mode."))
@@ -148,6 +160,28 @@ class ThroughTheVoice(unittest.TestCase):
         confirmed = kinds.index(("S", b"pitch=6"))
         between = [struct.unpack("<5H", p)[3] for k, p in kinds[opened:confirmed] if k == "V"]
         self.assertEqual(between[-1:], [6])
+
+    def test_an_engine_started_after_a_crash_hears_the_next_reading(self):
+        self.assertIsNotNone(self.restarted, "steps: %r" % self.steps)
+        self.assertTrue(all(done for _, done in self.steps), "steps: %r\nvoice log: %s" % (
+            self.steps, self.session.voice.voice_log()))
+        said = harness.utterances(self.frames[self.restarted:])
+        self.assertEqual(len(said), 3, said)
+        self.assertEqual((said[0], said[2]), ("In screen review mode.", "Out of screen review mode."))
+        self.assertIsNone(self.session.dosbox.poll(), "DOSBox kept running")
+        # Each engine greeted as it attached (the first once more if it was
+        # there before DOSBox connected: the link then asks it to greet again).
+        replies = self.session.replies()
+        self.assertGreaterEqual(replies.count(b"H"), 2, replies)
+        self.assertTrue(replies.rstrip(bytes(range(0x80, 0x100))).endswith(b"H"), replies)
+
+    def test_nothing_listens_beyond_loopback(self):
+        self.assertTrue(self.listening, "steps: %r" % self.steps)
+        link = self.session.voice.link.pid
+        self.assertEqual(len(self.listening[link]), 1, self.listening)
+        for pid, addresses in self.listening.items():
+            for address in addresses:
+                self.assertTrue(address.startswith("127.0.0.1:"), (pid, address))
 
     def test_the_voice_spoke_into_wav_files(self):
         names = self.session.voice.wav_files()
