@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "pronunciation.h"
+
 namespace voice {
 namespace {
 
@@ -37,6 +39,8 @@ bool Speaker::open(const SpeakerOptions& options, std::string& note) {
     espeak_SetSynthCallback(on_synth);
     current = this;
     paced_ = options.paced;
+    pauses_ = options.paced;
+    after_utterance_ = false;
     switch (options.output) {
     case SpeakerOptions::Output::sound_card: {
         std::string why;
@@ -77,7 +81,7 @@ void Speaker::set_voice(const VoiceSettings& settings) {
 }
 
 void Speaker::say(std::string_view text, Clock::time_point arrival) {
-    std::string prepared = speakable(strip_markers(text));
+    std::string prepared = speakable(strip_markers(pronounce(text, Backend::espeak_ng)));
     if (!has_sound(prepared)) prepared.clear();
     {
         std::lock_guard lock(mutex_);
@@ -99,6 +103,7 @@ void Speaker::stop(Clock::time_point arrival) {
         std::lock_guard lock(mutex_);
         queue_.clear();
         stop_arrival_ = arrival;
+        after_utterance_ = false;  // what comes next is new speech: no pause before it
         ++generation_;
         silence_due_ = true;  // also for the device's last few milliseconds
         // Sent once even when nothing was outstanding: the driver then knows
@@ -187,10 +192,20 @@ void Speaker::run() {
         queue_.pop_front();
         busy_ = true;
         item_generation_ = generation_.load();
-        if (!item.text.empty()) {
+        if (item.text.empty()) {
+            after_utterance_ = false;  // the group ended
+        } else {
+            // Utterances handed over one after another ("1", "End row=") would
+            // run together: within a group, one that waited for the last to
+            // end waits a moment more. The first of a group, and one that
+            // finds the voice silent, never waits.
+            if (pauses_ && after_utterance_ && item.arrival < last_end_)
+                wake_.wait_until(lock, last_end_ + kGroupPause, [this] { return cut() || quit_; });
             lock.unlock();
             speak(item);
             lock.lock();
+            last_end_ = Clock::now();
+            after_utterance_ = !cut();
         }
         busy_ = false;
         finished(item);

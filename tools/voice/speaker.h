@@ -65,6 +65,8 @@ public:
     void greet();
 
     static constexpr size_t kQueueLimit = 256;
+    // The pause between utterances of a group, when speaking in real time.
+    static constexpr std::chrono::milliseconds kGroupPause{150};
     // The finished counts reached since the last call, in order (one after a
     // stop), and how many says the bound dropped since the last call.
     std::vector<unsigned> take_finished();
@@ -120,6 +122,10 @@ private:
     std::function<void()> notify_;
     std::atomic<unsigned long> generation_{0};
     std::thread worker_;
+
+    bool pauses_ = true;
+    bool after_utterance_ = false;  // the last item spoke, and no group end or stop came since
+    Clock::time_point last_end_;
 
     // Worker only.
     unsigned long item_generation_ = 0;

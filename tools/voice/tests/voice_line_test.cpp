@@ -294,6 +294,40 @@ TEST_F(VoiceLine, StopCutsTheLineAtOnceAndDropsWhatIsQueued) {
     ::close(fd);
 }
 
+TEST_F(VoiceLine, UtterancesOfAGroupArePausedBetweenAndTheFirstIsNotHeldBack) {
+    start(true);
+    const int fd = connect_line();
+    const double pause = std::chrono::duration<double, std::milli>(Speaker::kGroupPause).count();
+    struct Round {
+        const char* what;
+        std::string frames;
+        bool paused;
+    } rounds[] = {
+        {"one group", say("1") + say("End row="), true},
+        {"a group ended between", say("1") + say("") + say("End row="), false},
+    };
+    size_t files = 0;
+    for (const Round& r : rounds) {
+        speaker_->take_figures();
+        send_bytes(fd, r.frames);
+        next_lines(r.paused ? 2 : 3);
+        const std::vector<Samples> audio = wavs();
+        ASSERT_EQ(audio.size(), files + 2);
+        const double first_ms = 1000 * seconds(audio[files]);
+        files = audio.size();
+        const Figures f = speaker_->take_figures();
+        ASSERT_EQ(f.start.size(), 2u) << r.what;
+        EXPECT_LT(f.start[0], pause / 2) << r.what << ": the first sample is not held back";
+        // Both arrived together: the second began when the first had played, and a pause later.
+        const double gap = f.start[1] - f.start[0] - first_ms;
+        if (r.paused)
+            EXPECT_GT(gap, pause - 25) << r.what;
+        else
+            EXPECT_LT(gap, pause / 2) << r.what;
+    }
+    ::close(fd);
+}
+
 TEST_F(VoiceLine, AMalformedFrameIsReportedAndSkippedAndTheConnectionKept) {
     start(false);
     const int fd = connect_line();
