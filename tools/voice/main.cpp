@@ -27,7 +27,8 @@ void on_signal(int) {
 void usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: quorvant-voice [--link PATH | --port N] [--transcript FILE] [--log-replies]\n"
-                 "                      [--wav-dir DIR | --no-audio] [--fast] [--measure]\n"
+                 "                      [--speech-dispatcher | --wav-dir DIR | --no-audio] [--fast] [--measure]\n"
+                 "  --speech-dispatcher  speak through speech-dispatcher (espeak-ng when it is not there)\n"
                  "  --link PATH        attach to quorvant-link's socket at PATH; end when the link goes\n"
                  "  --port N           listen on 127.0.0.1 port N (default %u)\n"
                  "  --transcript FILE  add the transcript to the end of FILE instead of standard output\n"
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
         } else if (a == "--wav-dir" && has_value) {
             options.output = voice::SpeakerOptions::Output::wav;
             options.wav_dir = argv[++i];
+        } else if (a == "--speech-dispatcher") {
+            options.speech_dispatcher = true;
         } else if (a == "--no-audio") {
             options.output = voice::SpeakerOptions::Output::none;
         } else if (a == "--fast") {

@@ -96,9 +96,11 @@ int measure(SpeakerOptions options) {
             speaker.wait_idle();
         }
         Figures cut = speaker.take_figures();
-        std::printf("quorvant-voice latency (%s)\n",
-                    note.empty() && options.output == SpeakerOptions::Output::sound_card ? "sound card"
-                                                                                         : "no audio device");
+        const char* through = !note.empty() ? "espeak-ng, no audio device"
+                              : options.speech_dispatcher ? "speech-dispatcher"
+                              : options.output == SpeakerOptions::Output::sound_card ? "espeak-ng, sound card"
+                                                                                    : "espeak-ng, no audio device";
+        std::printf("quorvant-voice latency (%s)\n", through);
         print("say, one word -> first sample", word.start);
         print("say, 255 characters -> first sample", cut.start);
         print("stop -> silence", cut.stop);

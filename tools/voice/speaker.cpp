@@ -40,8 +40,15 @@ bool Speaker::open(const SpeakerOptions& options, std::string& note) {
     current = this;
     paced_ = options.paced;
     pauses_ = options.paced;
+    service_.reset();
+    if (options.speech_dispatcher) {
+        std::string why;
+        service_ = SpeechdVoice::open(why);
+        if (!service_) note = why + "; speaking with espeak-ng instead";
+        else pauses_ = true;  // the service always speaks in real time
+    }
     after_utterance_ = false;
-    switch (options.output) {
+    switch (service_ ? SpeakerOptions::Output::none : options.output) {
     case SpeakerOptions::Output::sound_card: {
         std::string why;
         sink_ = make_sound_card_sink(rate_, why);
@@ -70,8 +77,10 @@ void Speaker::close() {
         ++generation_;
     }
     wake_.notify_all();
+    if (service_) service_->cancel();
     worker_.join();
     sink_.reset();
+    service_.reset();
     if (current == this) current = nullptr;
 }
 
@@ -81,6 +90,7 @@ void Speaker::set_voice(const VoiceSettings& settings) {
 }
 
 void Speaker::say(std::string_view text, Clock::time_point arrival) {
+    // speech-dispatcher's synthesiser here is espeak-ng too: the same table.
     std::string prepared = speakable(strip_markers(pronounce(text, Backend::espeak_ng)));
     if (!has_sound(prepared)) prepared.clear();
     {
@@ -99,6 +109,7 @@ void Speaker::say(std::string_view text, Clock::time_point arrival) {
 }
 
 void Speaker::stop(Clock::time_point arrival) {
+    if (service_) service_->cancel();  // before anything else: this is the silence
     {
         std::lock_guard lock(mutex_);
         queue_.clear();
@@ -213,7 +224,27 @@ void Speaker::run() {
     }
 }
 
+void Speaker::speak_through_service(const Item& item) {
+    const bool whole = service_->speak(
+        item.text, item.voice,
+        [&] {
+            std::lock_guard lock(mutex_);
+            ++begun_;
+            figures_.start.push_back(ms_since(item.arrival));
+            idle_.notify_all();
+        },
+        [this] { return cut(); });
+    if (!whole && cut()) {
+        std::lock_guard lock(mutex_);
+        figures_.stop.push_back(ms_since(stop_arrival_));
+    }
+}
+
 void Speaker::speak(const Item& item) {
+    if (service_) {
+        speak_through_service(item);
+        return;
+    }
     const EspeakVoice v = map_voice(item.voice);
     if (std::strcmp(v.name, applied_.name) != 0) {
         espeak_SetVoiceByName(v.name);

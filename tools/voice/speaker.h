@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "audio_sink.h"
+#include "speechd_voice.h"
 #include "voice_map.h"
 
 namespace voice {
@@ -30,6 +31,10 @@ struct SpeakerOptions {
     // With no device to set the pace (no audio, WAV), take as long as playing
     // would, so that a stop cuts what a listener would still be hearing.
     bool paced = true;
+    // espeak-ng in this process (the default), or speech-dispatcher, the
+    // user's own speech service (its output replaces Output; when it cannot
+    // be reached, espeak-ng speaks instead and the open note says so).
+    bool speech_dispatcher = false;
 };
 
 // What the voice measured, in milliseconds.
@@ -99,7 +104,10 @@ private:
     void finished(const Item& item);     // under the lock
     void finished_up_to(unsigned count);  // under the lock
 
+    void speak_through_service(const Item& item);
+
     std::unique_ptr<AudioSink> sink_;
+    std::unique_ptr<SpeechdVoice> service_;
     bool paced_ = true;
     int rate_ = 22050;
 
