@@ -211,8 +211,9 @@ class Voice:
     write the same transcript and number their WAV files on from each other's.
     `replies()` are the bytes the engines sent back (their "sent" lines)."""
 
-    def __init__(self, program, folder, link_program=None):
+    def __init__(self, program, folder, link_program=None, options=()):
         self.program = program
+        self.options = list(options)
         self.transcript = os.path.join(folder, "transcript.txt")
         self.wav_dir = os.path.join(folder, "wav")
         os.mkdir(self.wav_dir)
@@ -259,7 +260,7 @@ class Voice:
         """A new engine; returns once the link has it attached."""
         attached = self.link_said().count("an engine attached")
         engine = subprocess.Popen([self.program, "--link", self.socket, "--transcript", self.transcript,
-                                   "--log-replies", "--wav-dir", self.wav_dir, "--fast"],
+                                   "--log-replies", "--wav-dir", self.wav_dir, "--fast"] + self.options,
                                   stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         self.engines.append(engine)
         if not wait_until(lambda: self.link_said().count("an engine attached") > attached
@@ -438,10 +439,11 @@ class Session:
     """One DOSBox run. `programs` are copied to C:, `autoexec` lines run after `C:`, then
     DOSBox ends (or, with `stay`, waits at the prompt). `voice`: the real voice (the
     link and an engine of the --voice program) is the host end of COM1 instead of the
-    harness's own listener."""
+    harness's own listener, its engines given `voice_options` too."""
 
     def __init__(self, args, programs, autoexec, keyboard=False, cycles=20000, files=None,
-                 listening=True, voice=False, stay=False, answer="at once", deaf=False):
+                 listening=True, voice=False, stay=False, answer="at once", deaf=False,
+                 voice_options=()):
         self.args = args
         self.keyboard = keyboard
         self.processes = []
@@ -450,13 +452,13 @@ class Session:
         self.folder = None
         try:
             self._start(programs, autoexec, keyboard, cycles, files, listening, voice, stay,
-                        answer, deaf)
+                        answer, deaf, voice_options)
         except BaseException:
             self.close()  # no Xvfb, DOSBox or listener left behind
             raise
 
     def _start(self, programs, autoexec, keyboard, cycles, files, listening, voice, stay,
-               answer, deaf):
+               answer, deaf, voice_options):
         args = self.args
         self.folder = tempfile.mkdtemp(prefix="quorvant-e2e-")
         self.drive = os.path.join(self.folder, "c")
@@ -468,7 +470,7 @@ class Session:
                 f.write(data)
         self.voice = None
         if voice:
-            self.listener = self.voice = Voice(args.voice, self.folder)
+            self.listener = self.voice = Voice(args.voice, self.folder, options=voice_options)
         else:
             self.listener = Listener(answer, deaf)
         if not listening:
