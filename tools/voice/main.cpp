@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -26,9 +27,10 @@ void on_signal(int) {
 
 void usage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: quorvant-voice [--link PATH | --port N] [--transcript FILE] [--log-replies]\n"
+                 "usage: quorvant-voice [--link PATH | --port N] [--transcript FILE] [--log-replies] [--braille]\n"
                  "                      [--speech-dispatcher | --wav-dir DIR | --no-audio] [--fast] [--measure]\n"
                  "  --speech-dispatcher  speak through speech-dispatcher (espeak-ng when it is not there)\n"
+                 "  --braille          also show each utterance on a braille display, through BrlAPI\n"
                  "  --link PATH        attach to quorvant-link's socket at PATH; end when the link goes\n"
                  "  --port N           listen on 127.0.0.1 port N (default %u)\n"
                  "  --transcript FILE  add the transcript to the end of FILE instead of standard output\n"
@@ -47,7 +49,7 @@ int main(int argc, char** argv) {
     unsigned long port = kDefaultPort;
     const char* transcript_path = nullptr;
     const char* link_path = nullptr;
-    bool measure = false, log_replies = false;
+    bool measure = false, log_replies = false, braille = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool has_value = i + 1 < argc;
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
         } else if (a == "--wav-dir" && has_value) {
             options.output = voice::SpeakerOptions::Output::wav;
             options.wav_dir = argv[++i];
+        } else if (a == "--braille") {
+            braille = true;
         } else if (a == "--speech-dispatcher") {
             options.speech_dispatcher = true;
         } else if (a == "--no-audio") {
@@ -105,8 +109,15 @@ int main(int argc, char** argv) {
     }
     if (!note.empty()) std::fprintf(stderr, "quorvant-voice: %s\n", note.c_str());
 
+    std::unique_ptr<voice::BrailleDisplay> display;
+    if (braille) {
+        std::string why;
+        display = voice::BrailleDisplay::open(why);
+        if (!display) std::fprintf(stderr, "quorvant-voice: %s; going on without braille\n", why.c_str());
+    }
     voice::VoiceServer server(speaker, transcript);
     server.log_replies(log_replies);
+    server.show_on(display.get());
     std::string error;
     serving = &server;
     std::signal(SIGINT, on_signal);

@@ -163,7 +163,10 @@ bool VoiceServer::serve(int connection) {
             switch (f.kind) {
             case FrameKind::init: speaker_.set_voice(VoiceSettings{}); break;
             case FrameKind::voice: speaker_.set_voice({f.words[1], f.words[2], f.words[3], f.words[4]}); break;
-            case FrameKind::say: speaker_.say(f.text, arrival); break;  // empty: a group ends, silently
+            case FrameKind::say:
+                speaker_.say(f.text, arrival);  // empty: a group ends, silently
+                if (braille_ && !f.text.empty()) braille_->show(f.text);
+                break;
             case FrameKind::stop: speaker_.stop(arrival); break;
             case FrameKind::hello:
                 speaker_.greet();

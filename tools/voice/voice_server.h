@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "braille_display.h"
 #include "speaker.h"
 #include "transcript.h"
 
@@ -41,6 +42,8 @@ public:
 
     // Writes a transcript line for every byte sent back ("sent H", "sent 83").
     void log_replies(bool on) { log_replies_ = on; }
+    // Shows every utterance on a braille display too (null: none).
+    void show_on(BrailleDisplay* braille) { braille_ = braille; }
 
 private:
     Speaker& speaker_;
@@ -49,6 +52,7 @@ private:
     int wake_[2] = {-1, -1};  // a pipe that ends run() and serve()
     uint16_t port_ = 0;
     bool log_replies_ = false;
+    BrailleDisplay* braille_ = nullptr;
 };
 
 }  // namespace voice
