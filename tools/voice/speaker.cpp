@@ -77,7 +77,7 @@ void Speaker::close() {
         ++generation_;
     }
     wake_.notify_all();
-    if (service_) service_->cancel();
+    if (service_) service_->interrupt();
     worker_.join();
     sink_.reset();
     service_.reset();
@@ -109,7 +109,6 @@ void Speaker::say(std::string_view text, Clock::time_point arrival) {
 }
 
 void Speaker::stop(Clock::time_point arrival) {
-    if (service_) service_->cancel();  // before anything else: this is the silence
     {
         std::lock_guard lock(mutex_);
         queue_.clear();
@@ -124,6 +123,9 @@ void Speaker::stop(Clock::time_point arrival) {
         if (notify_) notify_();
     }
     wake_.notify_all();
+    // The worker cancels: the service's cancel takes milliseconds to answer,
+    // and this is the socket's reading thread.
+    if (service_) service_->interrupt();
 }
 
 void Speaker::greet() {

@@ -104,7 +104,6 @@ bool SpeechdVoice::speak(const std::string& utf8, const VoiceSettings& settings,
         }
         if (done_.count(message)) break;
         if (!cancelled && cut()) {
-            // A stop that came before the service had the text: cancel it here.
             cancelled = true;
             lock.unlock();
             spd_cancel(c);
@@ -122,8 +121,7 @@ bool SpeechdVoice::speak(const std::string& utf8, const VoiceSettings& settings,
     return whole;
 }
 
-void SpeechdVoice::cancel() {
-    spd_cancel(connection(connection_));
+void SpeechdVoice::interrupt() {
     std::lock_guard lock(mutex_);
     changed_.notify_all();
 }
@@ -140,7 +138,7 @@ bool SpeechdVoice::speak(const std::string&, const VoiceSettings&, const std::fu
                          const std::function<bool()>&) {
     return false;
 }
-void SpeechdVoice::cancel() {}
+void SpeechdVoice::interrupt() {}
 
 #endif
 

@@ -32,8 +32,9 @@ public:
     // utterance is cancelled. True when it played to its end.
     bool speak(const std::string& utf8, const VoiceSettings& settings, const std::function<void()>& began,
                const std::function<bool()>& cut);
-    // From any thread: cancel what is being spoken, now.
-    void cancel();
+    // From any thread: speak() asks its cut() again at once (and cancels when
+    // it holds). Never waits on the service.
+    void interrupt();
 
     // The service's rate, pitch (-100 to 100) and voice type for our values.
     struct Mapped {
