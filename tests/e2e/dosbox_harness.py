@@ -211,9 +211,13 @@ class Voice:
     write the same transcript and number their WAV files on from each other's.
     `replies()` are the bytes the engines sent back (their "sent" lines)."""
 
-    def __init__(self, program, folder, link_program=None, options=()):
+    def __init__(self, program, folder, link_program=None, options=(), fast=True):
         self.program = program
         self.options = list(options)
+        # --fast: the engine does not take real time over speaking, so every
+        # say is acknowledged at once; without it the WAV output takes as long
+        # as playing would, and paced says wait as long as a listener would.
+        self.fast = ["--fast"] if fast else []
         self.transcript = os.path.join(folder, "transcript.txt")
         self.wav_dir = os.path.join(folder, "wav")
         os.mkdir(self.wav_dir)
@@ -260,7 +264,7 @@ class Voice:
         """A new engine; returns once the link has it attached."""
         attached = self.link_said().count("an engine attached")
         engine = subprocess.Popen([self.program, "--link", self.socket, "--transcript", self.transcript,
-                                   "--log-replies", "--wav-dir", self.wav_dir, "--fast"] + self.options,
+                                   "--log-replies", "--wav-dir", self.wav_dir] + self.fast + self.options,
                                   stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         self.engines.append(engine)
         if not wait_until(lambda: self.link_said().count("an engine attached") > attached
@@ -439,7 +443,8 @@ class Session:
     """One DOSBox run. `programs` are copied to C:, `autoexec` lines run after `C:`, then
     DOSBox ends (or, with `stay`, waits at the prompt). `voice`: the real voice (the
     link and an engine of the --voice program) is the host end of COM1 instead of the
-    harness's own listener, its engines given `voice_options` too."""
+    harness's own listener, its engines given `voice_options` too; voice="real time"
+    has the engines take as long over each say as speaking it would."""
 
     def __init__(self, args, programs, autoexec, keyboard=False, cycles=20000, files=None,
                  listening=True, voice=False, stay=False, answer="at once", deaf=False,
@@ -470,7 +475,8 @@ class Session:
                 f.write(data)
         self.voice = None
         if voice:
-            self.listener = self.voice = Voice(args.voice, self.folder, options=voice_options)
+            self.listener = self.voice = Voice(args.voice, self.folder, options=voice_options,
+                                               fast=voice != "real time")
         else:
             self.listener = Listener(answer, deaf)
         if not listening:

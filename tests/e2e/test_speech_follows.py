@@ -185,6 +185,59 @@ class Follows(Session):
         self.assertEqual(self.session.read("KEYS3.TXT")[::2], b"z", "Ctrl gave the program no key")
 
 
+class ThroughTheVoice(unittest.TestCase):
+    """The same with the real voice, speaking in real time (into WAV files):
+    its transcript shows the stop at the key and the reading going on only as
+    the voice gets through each row."""
+
+    def setUp(self):
+        programs = [os.path.join(ARGS.dos, "SPEECH.COM"), os.path.join(ARGS.dos, "QUORVANT.COM"),
+                    os.path.join(ARGS.tools, "WAITKEY.COM")]
+        self.session = harness.Session(ARGS, programs,
+                                       ["@echo off", "SPEECH.COM > NUL", "QUORVANT.COM", "cls",
+                                        "type TEXT.TXT", "WAITKEY.COM z1"],
+                                       keyboard=True, files={"TEXT.TXT": TEXT}, voice="real time")
+        self.addCleanup(self.session.close)
+        self.assertTrue(self.session.wait_for_file("READY1.TXT", 60), self.session.voice.voice_log())
+
+    def frames(self):
+        return self.session.frames()
+
+    def wait_frame(self, kind, payload=None, after=0, timeout=WAIT):
+        def seen():
+            frames = self.frames()
+            for i in range(after, len(frames)):
+                if frames[i][0] == kind and (payload is None or frames[i][1] == payload):
+                    return i + 1
+            return 0
+        found = harness.wait_until(seen, timeout)
+        self.assertTrue(found, "no %s %r after %d: %r" % (kind, payload, after, self.frames()[after:]))
+        return found - 1
+
+    def test_a_key_cuts_the_row_and_the_next_waits_for_the_voice(self):
+        self.session.keys("ctrl+alt+p")
+        entered = self.wait_frame("S", b"In screen review mode.")
+        time.sleep(2.0)
+        self.session.keys("r")
+        first = self.wait_frame("S", spoken(ROWS[0]).encode(), entered)
+        time.sleep(1.0)
+        self.assertNotIn(("S", spoken(ROWS[1]).encode()), self.frames(), "row 2 waits for the voice: " + open(self.session.voice.transcript).read())
+        self.session.keys("Down")
+        stop = self.wait_frame("X", after=first)
+        second = self.wait_frame("S", spoken(ROWS[1]).encode(), stop)
+        time.sleep(1.0)
+        self.assertNotIn(("S", spoken(ROWS[2]).encode()), self.frames()[second:], "row 3 waits")
+        self.session.keys("Escape")
+        self.wait_frame("X", after=second)
+        time.sleep(2.0)
+        rows_after = [f for f in self.frames()[second + 1:] if f[0] == "S" and f[1].startswith(b"Row")]
+        self.assertEqual(rows_after, [], "Esc ended the reading")
+        self.session.keys("Escape")
+        self.wait_frame("S", b"Out of screen review mode.", second)
+        # The row cut by Down was spoken only in part.
+        self.assertEqual(self.session.voice.errors(), [])
+
+
 class Latency(unittest.TestCase):
     """Key press to stop frame, over many presses at a program's prompt."""
 
