@@ -29,8 +29,8 @@
         .equ    IF, 0x200
         .equ    GREETING, 'H'           # bytes from the voice
         .equ    GONE, 'G'
-        .equ    DONE, 0x80              # 80h + says finished (7 bits)
-        .equ    COUNT_MASK, 0x7F
+        .equ    ECHO, 0x80              # 80h + the sequence byte of a ping
+        .equ    SEQUENCE_MASK, 0x7F
         .equ    HELLO_TICKS, 55         # how long loading waits for a greeting
         .equ    KB_FLAGS, 0x17          # BIOS data: shift states; bit 2 Ctrl
         .equ    KB_CTRL, 0x04
@@ -276,12 +276,7 @@ kick:
 3:      cmp     frame_end, %bx
         jne     1f
         push    %bx                     # a frame begins: note where it ends
-        inc     %bx
-        and     $RING_MASK, %bx
-        cmpb    $'S', ring(%bx)         # and count the says the voice will get
-        jne     2f
-        incb    says_sent
-2:      inc     %bx
+        add     $2, %bx
         and     $RING_MASK, %bx
         mov     ring(%bx), %al
         xor     %ah, %ah
@@ -336,9 +331,11 @@ key_waiting_patch:
 # ---- pacing
 
 # Waits, after a paced say was queued (CX its length), until the voice has
-# caught up, a key is waiting or the voice has made no progress for a while
-# (then it counts as deaf until it is heard from again). Only with interrupts
-# on at the call: the wait needs the clock and the keyboard.
+# spoken it, a key is waiting or the voice has made no progress for a while
+# (then it counts as deaf until it is heard from again). The voice echoes a
+# ping once everything before it has been spoken, so the wait is for the
+# echo of the ping sent right after the say. Only with interrupts on at the
+# call: the wait needs the clock and the keyboard.
 pace:
         cmpb    $0, voice_here
         je      9f
@@ -348,22 +345,24 @@ pace:
         shl     %cx
         add     $36, %cx                # two seconds and 2 ticks a character
         mov     %cx, patience
+        incb    ping_sequence
+        andb    $SEQUENCE_MASK, ping_sequence
+        push    %cs
+        pop     %es
+        mov     $ping_sequence, %si
+        mov     $1, %cx
+        mov     $'P', %al
+        call    send_frame
         call    now
         mov     %ax, progress_at
 1:      call    listen
         call    drain
         cmpb    $0, voice_here
         je      9f                      # gone
-        mov     ring_tail, %ax
-        cmp     ring_head, %ax
-        jne     2f
-        mov     says_sent, %al
-        sub     says_done, %al
-        and     $COUNT_MASK, %al
-        jz      9f                      # caught up
-        test    $0x40, %al
-        jnz     9f                      # the voice counts more: never wait on that
-2:      call    key_answer
+        mov     last_echo, %al
+        cmp     ping_sequence, %al
+        je      9f                      # spoken
+        call    key_answer
         je      9f
         call    now
         sub     progress_at, %ax
@@ -426,19 +425,17 @@ listen:
         je      2f
         cmp     $GONE, %al
         je      3f
-        test    $DONE, %al
+        test    $ECHO, %al
         jz      1b                      # nothing of ours
-        and     $COUNT_MASK, %al
-        cmp     says_done, %al
+        and     $SEQUENCE_MASK, %al
+        cmp     last_echo, %al
         je      4f
-        mov     %al, says_done
+        mov     %al, last_echo
         call    now                     # progress
         mov     %ax, progress_at
 4:      movb    $1, voice_here
         jmp     1b
-2:      movb    $0, says_sent           # a new engine: count afresh, and
-        movb    $0, says_done           # tell it the voice
-        movb    $0, voice_sent
+2:      movb    $0, voice_sent          # an engine: tell it the voice
         movb    $1, voice_here
         jmp     1b
 3:      movb    $0, voice_here
@@ -570,8 +567,8 @@ ring_tail:      .word   0               # next byte to send
 frame_end:      .word   0               # where the frame being sent ends
 patience:       .word   0               # ticks a paced say waits for progress
 progress_at:    .word   0               # the tick of the voice's last progress
-says_sent:      .byte   0               # says begun on the line since the greeting
-says_done:      .byte   0               # says the voice has finished (7 bits)
+ping_sequence:  .byte   0               # of the last ping sent
+last_echo:      .byte   0x80            # the last ping the voice echoed (none yet)
 voice_here:     .byte   0               # a voice greeted us and answers
 pace_asked:     .byte   0               # AH of the call: 1 for a paced say
 protected:      .byte   0               # the last text was said under a quiet routine

@@ -82,7 +82,7 @@ class FrameDecoder:
                 return
             payload = bytes(self.buffer[3:3 + length])
             check = self.buffer[3 + length]
-            if (kind + length + sum(payload)) & 0xFF != check or chr(kind) not in "IVSXH":
+            if (kind + length + sum(payload)) & 0xFF != check or chr(kind) not in "IVSXHP":
                 self.errors.append("bad frame %r" % bytes(self.buffer[:4 + length]))
                 start = self.buffer.find(SOH, 1)
                 del self.buffer[:start if start >= 0 else len(self.buffer)]
@@ -95,10 +95,11 @@ class Listener:
     """The host end of COM1: listens first, takes DOSBox's one connection, decodes frames.
 
     It answers as a voice does (docs/wire-protocol.md): `answer` "at once"
-    greets every hello and counts each say finished as soon as it arrives;
-    a number of seconds a character makes it take that long over each say (a
-    stop finishes them all at once); "never" answers nothing, as an older voice
-    or a synthesiser on a cable. `deaf=True` greets, then never counts."""
+    greets every hello and echoes each ping as soon as it arrives; a number of
+    seconds a character makes it take that long over each say, and echo a ping
+    once the says before it are done (a stop finishes them all at once);
+    "never" answers nothing, as an older voice or a synthesiser on a cable.
+    `deaf=True` greets, then never echoes."""
 
     def __init__(self, answer="at once", deaf=False):
         self.answer = answer
@@ -113,8 +114,7 @@ class Listener:
         self.connected = threading.Event()
         self.stopping = threading.Event()
         self.times = []        # when each frame arrived (time.monotonic)
-        self.finishing = []    # when each say still being spoken will be done
-        self.finished = 0
+        self.finishing = []    # (when it will be done, ping sequence or None) of each say and ping
         self.sent_back = bytearray()
         self.thread = threading.Thread(target=self._run, daemon=True)
         self.thread.start()
@@ -123,23 +123,26 @@ class Listener:
         if self.answer == "never":
             return
         now = time.monotonic()
-        counted = self.finished
+        echoes = []
         for kind, payload in frames:
+            start = max([now] + [t for t, _ in self.finishing[-1:]])
             if kind == "H":
-                self.finishing, self.finished, counted = [], 0, -1
                 self._send(connection, b"H")
             elif kind == "S":
                 seconds = 0 if self.answer == "at once" else self.answer * len(payload)
-                start = max([now] + self.finishing[-1:])
-                self.finishing.append(start + seconds)
+                self.finishing.append((start + seconds, None))
+            elif kind == "P" and payload:
+                self.finishing.append((start, payload[0]))
             elif kind == "X":
-                self.finished += len(self.finishing)
+                echoes += [ping for _, ping in self.finishing if ping is not None][-1:]
                 self.finishing = []
-        while self.finishing and self.finishing[0] <= now:
-            self.finishing.pop(0)
-            self.finished += 1
-        if self.finished != counted and not self.deaf:
-            self._send(connection, bytes([0x80 | self.finished & 0x7F]))
+        while self.finishing and self.finishing[0][0] <= now:
+            _, ping = self.finishing.pop(0)
+            if ping is not None:
+                echoes.append(ping)
+        if not self.deaf:
+            for ping in echoes:
+                self._send(connection, bytes([0x80 | ping & 0x7F]))
 
     def _send(self, connection, data):
         try:
@@ -300,6 +303,8 @@ class Voice:
                 found.append(("X", b""))
             elif word == "hello":
                 found.append(("H", b""))
+            elif word == "ping":
+                found.append(("P", bytes([int(rest)])))
             elif word == "voice":
                 tone, fourth, pitch, speed = (int(v) for v in rest.split())
                 found.append(("V", struct.pack("<5H", 0, tone, fourth, pitch, speed)))
