@@ -24,6 +24,7 @@ Frame fault_byte(const char* what, uint8_t byte) {
 int expected_length(uint8_t type) {
     switch (type) {
     case 'I': case 'X': case 'H': return 0;
+    case 'P': return 1;
     case 'V': return 10;
     case 'S': return -1;
     default: return -2;
@@ -99,6 +100,10 @@ void FrameDecoder::decode(std::vector<Frame>& out) {
         case 'I': f.kind = FrameKind::init; break;
         case 'X': f.kind = FrameKind::stop; break;
         case 'H': f.kind = FrameKind::hello; break;
+        case 'P':
+            f.kind = FrameKind::ping;
+            f.sequence = p[3];
+            break;
         case 'S':
             f.kind = FrameKind::say;
             f.text.assign(reinterpret_cast<const char*>(p + 3), length);

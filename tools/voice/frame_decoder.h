@@ -10,12 +10,13 @@
 
 namespace voice {
 
-enum class FrameKind { init, voice, say, stop, hello, error };
+enum class FrameKind { init, voice, say, stop, hello, ping, error };
 
 struct Frame {
     FrameKind kind = FrameKind::error;
     std::string text;        // say: the bytes as sent (code page 437); error: what was wrong
     uint16_t words[5] = {};  // voice: mode word, tone, fourth, pitch, speed
+    uint8_t sequence = 0;    // ping: the byte to echo
 };
 
 class FrameDecoder {

@@ -1,7 +1,8 @@
 // The bytes the voice sends back to the driver, waiting for the socket to
-// take them. Each byte stands for the whole state (docs/wire-protocol.md), so
-// when the other end does not read, old counts are dropped instead of the
-// voice waiting: only the latest one matters.
+// take them: greetings, and echoes of pings (docs/wire-protocol.md). An echo
+// says everything received before its ping has finished, so a later echo
+// tells all an earlier one did: when the other end does not read, the oldest
+// echoes are dropped instead of the voice waiting. Greetings are kept.
 #pragma once
 
 #include <cstddef>
@@ -12,36 +13,34 @@ namespace voice {
 
 constexpr uint8_t kGreeting = 'H';
 
-inline uint8_t finished_byte(unsigned count) { return uint8_t(0x80 | (count & 0x7F)); }
+// The sequence byte goes back in the low 7 bits, under the top bit that marks an echo.
+inline uint8_t echo_byte(uint8_t sequence) { return uint8_t(0x80 | (sequence & 0x7F)); }
 
 class Replies {
 public:
-    // Enough for every count of a full say queue to go out one by one.
+    // Enough for every ping of a full say queue to be echoed one by one.
     static constexpr size_t kLimit = 512;
 
-    // Every hello is answered; counts still waiting from before it mean
-    // nothing after it.
     void greet() {
-        std::string kept;
-        for (char b : bytes_)
-            if (uint8_t(b) == kGreeting) kept += b;
-        if (kept.size() < kLimit) kept += char(kGreeting);
-        bytes_ = kept;
+        if (bytes_.size() >= kLimit && !drop_oldest_echo()) return;
+        bytes_ += char(kGreeting);
     }
-    void finished(unsigned count) {
-        if (bytes_.size() >= kLimit) {
-            // The oldest count goes; greetings stay, before the counts that follow them.
-            const size_t oldest = bytes_.find_first_not_of(char(kGreeting));
-            if (oldest == std::string::npos) return;
-            bytes_.erase(oldest, 1);
-        }
-        bytes_ += char(finished_byte(count));
+    void echo(uint8_t sequence) {
+        if (bytes_.size() >= kLimit && !drop_oldest_echo()) return;
+        bytes_ += char(echo_byte(sequence));
     }
     bool empty() const { return bytes_.empty(); }
     const std::string& bytes() const { return bytes_; }
     void sent(size_t n) { bytes_.erase(0, n); }
 
 private:
+    bool drop_oldest_echo() {
+        const size_t oldest = bytes_.find_first_not_of(char(kGreeting));
+        if (oldest == std::string::npos) return false;
+        bytes_.erase(oldest, 1);
+        return true;
+    }
+
     std::string bytes_;
 };
 

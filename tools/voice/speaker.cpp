@@ -14,6 +14,8 @@ namespace {
 constexpr size_t kPiece = 110;
 // How far the paced output may run ahead of the clock, as a device buffer would.
 constexpr double kLead = 0.06;
+// Echoes waiting for the socket's thread; the oldest go first, as they tell least.
+constexpr size_t kEchoBacklog = 512;
 
 Speaker* current = nullptr;  // espeak-ng has one callback for the process
 int sample_rate = 0;         // espeak-ng is started once per process
@@ -93,17 +95,38 @@ void Speaker::say(std::string_view text, Clock::time_point arrival) {
     // speech-dispatcher's synthesiser here is espeak-ng too: the same table.
     std::string prepared = speakable(strip_markers(pronounce(text, Backend::espeak_ng)));
     if (!has_sound(prepared)) prepared.clear();
+    Item item;
+    item.text = std::move(prepared);
+    item.arrival = arrival;
+    enqueue(std::move(item));
+}
+
+void Speaker::ping(uint8_t sequence, Clock::time_point arrival) {
+    Item item;
+    item.arrival = arrival;
+    item.ping = true;
+    item.sequence = sequence;
+    enqueue(std::move(item));
+}
+
+void Speaker::enqueue(Item item) {
     {
         std::lock_guard lock(mutex_);
         if (queue_.size() >= kQueueLimit) {
-            // Says finish in order, so dropping the oldest one waiting finishes
-            // the one being spoken too as far as the count goes; it goes on
-            // sounding, and counts nothing more when it ends.
-            finished(queue_.front());
+            // A ping dropped is finished: what came before it is being
+            // spoken or done with.
+            const Item& oldest = queue_.front();
+            if (!oldest.ping) ++dropped_;
+            else if (oldest.connection == connection_) echo(oldest.sequence);
             queue_.pop_front();
-            ++dropped_;
         }
-        queue_.push_back({std::move(prepared), voice_, arrival, greeting_, ++received_});
+        item.voice = voice_;
+        item.connection = connection_;
+        if (item.ping) {
+            pinged_ = true;
+            latest_ping_ = item.sequence;
+        }
+        queue_.push_back(std::move(item));
     }
     wake_.notify_all();
 }
@@ -116,11 +139,10 @@ void Speaker::stop(Clock::time_point arrival) {
         after_utterance_ = false;  // what comes next is new speech: no pause before it
         ++generation_;
         silence_due_ = true;  // also for the device's last few milliseconds
-        // Sent once even when nothing was outstanding: the driver then knows
-        // the stop was heard.
-        finished_ = received_;
-        counts_.push_back(finished_);
-        if (notify_) notify_();
+        // Every ping waiting is finished, and the latest one says so for all
+        // of them; it is echoed even when it was already, so that a driver
+        // waiting for an echo lost in a flood is answered.
+        if (pinged_) echo(latest_ping_);
     }
     wake_.notify_all();
     // The worker cancels: the service's cancel takes milliseconds to answer,
@@ -128,30 +150,23 @@ void Speaker::stop(Clock::time_point arrival) {
     if (service_) service_->interrupt();
 }
 
-void Speaker::greet() {
+void Speaker::attach() {
     std::lock_guard lock(mutex_);
-    ++greeting_;
-    received_ = finished_ = 0;
-    counts_.clear();
+    ++connection_;
+    pinged_ = false;
+    echoes_.clear();
 }
 
-void Speaker::finished(const Item& item) {
-    if (item.greeting == greeting_) finished_up_to(item.number);
-}
-
-void Speaker::finished_up_to(unsigned count) {
-    if (count <= finished_) return;
-    finished_ = count;
-    // Only the latest count matters to the driver; a backlog of them does not.
-    if (counts_.size() >= 512) counts_.erase(counts_.begin());
-    counts_.push_back(count);
+void Speaker::echo(uint8_t sequence) {
+    if (echoes_.size() >= kEchoBacklog) echoes_.erase(echoes_.begin());
+    echoes_.push_back(sequence);
     if (notify_) notify_();
 }
 
-std::vector<unsigned> Speaker::take_finished() {
+std::vector<uint8_t> Speaker::take_echoes() {
     std::lock_guard lock(mutex_);
-    std::vector<unsigned> out;
-    out.swap(counts_);
+    std::vector<uint8_t> out;
+    out.swap(echoes_);
     return out;
 }
 
@@ -203,6 +218,13 @@ void Speaker::run() {
         if (queue_.empty()) continue;
         Item item = std::move(queue_.front());
         queue_.pop_front();
+        if (item.ping) {
+            // Everything before it has finished; it makes no sound and leaves
+            // the group as it was.
+            if (item.connection == connection_) echo(item.sequence);
+            idle_.notify_all();
+            continue;
+        }
         busy_ = true;
         item_generation_ = generation_.load();
         if (item.text.empty()) {
@@ -221,7 +243,6 @@ void Speaker::run() {
             after_utterance_ = !cut();
         }
         busy_ = false;
-        finished(item);
         idle_.notify_all();
     }
 }

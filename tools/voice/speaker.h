@@ -1,7 +1,7 @@
 // Speaks the driver's utterances in order with espeak-ng, one at a time, on a
 // worker of its own so that a stop frame is seen while a line is being spoken.
-// It also keeps the count of say frames finished since the last greeting,
-// which the voice sends back to the driver (docs/wire-protocol.md).
+// Pings from the driver wait in the same queue, and are echoed as they reach
+// its head: everything before them has then finished (docs/wire-protocol.md).
 #pragma once
 
 #include <atomic>
@@ -59,24 +59,28 @@ public:
     // A text as the driver sent it (code page 437, phonetic markers included).
     // A text with nothing to say makes no sound and no WAV; it is finished when
     // it reaches the head of the queue. When the queue already holds
-    // kQueueLimit says, the oldest waiting one is dropped (and counted as
-    // finished): what the screen shows now matters more than what it showed.
+    // kQueueLimit items, the oldest waiting one is dropped (a ping dropped so
+    // is echoed): what the screen shows now matters more than what it showed.
     void say(std::string_view text, Clock::time_point arrival);
-    // Drops what is queued and cuts the utterance being spoken: every say
-    // received counts as finished.
+    // Queued like a say with no sound: echoed when what came before it has
+    // finished (spoken to its end, cut, or dropped).
+    void ping(uint8_t sequence, Clock::time_point arrival);
+    // Drops what is queued and cuts the utterance being spoken: every ping
+    // received is then finished, and the latest one is echoed at once (when
+    // there was one), so the driver knows the stop was heard.
     void stop(Clock::time_point arrival);
-    // A greeting: the count of finished says starts again from 0. Says from
-    // before it still play but are not counted.
-    void greet();
+    // A new connection: pings from an earlier one are echoed no more. Says
+    // from before it still play.
+    void attach();
 
     static constexpr size_t kQueueLimit = 256;
     // The pause between utterances of a group, when speaking in real time.
     static constexpr std::chrono::milliseconds kGroupPause{150};
-    // The finished counts reached since the last call, in order (one after a
-    // stop), and how many says the bound dropped since the last call.
-    std::vector<unsigned> take_finished();
+    // The sequence bytes of the pings finished since the last call, in
+    // order, and how many says the bound dropped since the last call.
+    std::vector<uint8_t> take_echoes();
     unsigned long take_dropped();
-    // Called, on any thread, whenever take_finished() has something new.
+    // Called, on any thread, whenever take_echoes() has something new.
     void on_progress(std::function<void()> notify);
 
     void wait_idle();           // until everything queued has been spoken
@@ -92,8 +96,9 @@ private:
         std::string text;  // UTF-8, ready for the synthesiser; empty: no sound
         VoiceSettings voice;
         Clock::time_point arrival;
-        unsigned long greeting;  // the greeting it was counted under
-        unsigned number;         // its place among the says since that greeting
+        bool ping = false;
+        uint8_t sequence = 0;         // ping: the byte to echo
+        unsigned long connection = 0;  // ping: the connection it came on
     };
 
     void run();
@@ -101,8 +106,8 @@ private:
     bool cut() const { return generation_.load() != item_generation_; }
     void pace(double seconds_ahead_allowed);
     void note_silence();
-    void finished(const Item& item);     // under the lock
-    void finished_up_to(unsigned count);  // under the lock
+    void enqueue(Item item);
+    void echo(uint8_t sequence);  // under the lock
 
     void speak_through_service(const Item& item);
 
@@ -122,10 +127,10 @@ private:
     Clock::time_point stop_arrival_;
     Figures figures_;
     unsigned begun_ = 0;
-    unsigned long greeting_ = 0;
-    unsigned received_ = 0;  // says since the greeting
-    unsigned finished_ = 0;  // of those, finished
-    std::vector<unsigned> counts_;  // finished counts not yet taken
+    unsigned long connection_ = 0;
+    bool pinged_ = false;        // a ping came on this connection
+    uint8_t latest_ping_ = 0;    // the sequence byte of the last one
+    std::vector<uint8_t> echoes_;  // not yet taken
     unsigned long dropped_ = 0;
     std::function<void()> notify_;
     std::atomic<unsigned long> generation_{0};

@@ -2,7 +2,7 @@
 // through, with the synthesiser and settings they chose there. One utterance
 // at a time, as the speaker hands them over: it returns when
 // speech-dispatcher says the utterance ended or was cancelled, which is what
-// the finished counts and the pacing rest on.
+// the echoes of pings and the pacing rest on.
 #pragma once
 
 #include <chrono>

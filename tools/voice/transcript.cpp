@@ -14,6 +14,7 @@ std::string describe(const Frame& f) {
     case FrameKind::stop: return "stop";
     case FrameKind::hello: return "hello";
     case FrameKind::error: return "error " + f.text;
+    case FrameKind::ping: return "ping " + std::to_string(unsigned(f.sequence));
     case FrameKind::voice:
         std::snprintf(buf, sizeof buf, "voice %u %u %u %u", unsigned(f.words[1]), unsigned(f.words[2]),
                       unsigned(f.words[3]), unsigned(f.words[4]));

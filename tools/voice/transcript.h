@@ -2,6 +2,7 @@
 //   12.345 say "text"
 //   12.400 voice 1 5 5 5      (tone, fourth, pitch, speed, as the driver sends them)
 //   12.500 init | stop | hello | error bad check
+//   12.600 ping 5             (its sequence byte)
 // Lines are written by a thread of their own: the socket's reader only hands
 // them over, so a transcript that cannot be written (a full disk, a pipe
 // nobody reads) never stops the voice from reading the emulator's line.

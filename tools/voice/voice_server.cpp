@@ -109,7 +109,7 @@ void VoiceServer::run() {
 
 bool VoiceServer::serve(int connection) {
     fcntl(connection, F_SETFL, fcntl(connection, F_GETFL) | O_NONBLOCK);
-    // The speaker's worker says "a say finished" through this; the counts
+    // The speaker's worker says "a ping finished" through this; the echoes
     // themselves are taken here, where the socket is.
     const int progress = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     speaker_.on_progress([progress] {
@@ -123,8 +123,8 @@ bool VoiceServer::serve(int connection) {
     Clock::time_point last_bytes = Clock::now();
     bool open = true, shut = false;
 
-    speaker_.greet();  // a new engine on the line: the driver is greeted
-    replies.greet();
+    speaker_.attach();
+    replies.greet();  // a new engine on the line: the driver is greeted
     while (open) {
         int timeout = -1;
         if (decoder.partial()) {
@@ -167,11 +167,9 @@ bool VoiceServer::serve(int connection) {
                 speaker_.say(f.text, arrival);  // empty: a group ends, silently
                 if (braille_ && !f.text.empty()) braille_->show(f.text);
                 break;
+            case FrameKind::ping: speaker_.ping(f.sequence, arrival); break;
             case FrameKind::stop: speaker_.stop(arrival); break;
-            case FrameKind::hello:
-                speaker_.greet();
-                replies.greet();
-                break;
+            case FrameKind::hello: replies.greet(); break;
             case FrameKind::error: report("malformed frame skipped: %s", f.text.c_str()); break;
             }
         }
@@ -184,7 +182,7 @@ bool VoiceServer::serve(int connection) {
             uint64_t n;
             (void)!::read(progress, &n, sizeof n);
         }
-        for (unsigned count : speaker_.take_finished()) replies.finished(count);
+        for (uint8_t sequence : speaker_.take_echoes()) replies.echo(sequence);
         if (!replies.empty() && open) {
             const ssize_t sent =
                 ::send(connection, replies.bytes().data(), replies.bytes().size(), MSG_NOSIGNAL | MSG_DONTWAIT);

@@ -2,7 +2,7 @@
 // 127.0.0.1 (DOSBox's nullmodem, a serial bridge) or it is handed the
 // connection to the link (docs/voice.md). It decodes the driver's frames,
 // hands them to the transcript and the speaker, and sends back the greeting
-// and the finished counts. Its reading never waits on anything but the
+// and the echoes of pings. Its reading never waits on anything but the
 // socket: the transcript, the speaker and the replies all take what they are
 // given without blocking.
 #pragma once

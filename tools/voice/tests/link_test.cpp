@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 using namespace voice::testing;
 
 std::string say(const std::string& text) { return encode_frame('S', text); }
+std::string ping(unsigned sequence) { return encode_frame('P', std::string(1, char(sequence))); }
 
 class LinkTest : public ::testing::Test {
 protected:
@@ -124,14 +125,14 @@ TEST_F(LinkTest, AnEngineKilledAndAnotherStartedIsGreetedThroughAndHeard) {
     ASSERT_TRUE(link_noted("the machine connected"));
     Child& first = engine();
     EXPECT_EQ(receive(m, 1), "H") << "the engine greets as it attaches\n" << first.said();
-    send(m, encode_frame('H', "") + say("one") + say(""));
+    send(m, encode_frame('H', "") + say("one") + ping(1) + say("") + ping(2));
     EXPECT_EQ(receive(m, 3), "H\x81\x82");
     first.signal(SIGKILL);  // as a crash would
     EXPECT_EQ(receive(m, 1), "G");
     Child& second = engine();
     EXPECT_EQ(receive(m, 1), "H") << second.said();
-    send(m, say("two"));
-    EXPECT_EQ(receive(m, 1), "\x81") << "counted from its own greeting";
+    send(m, say("two") + ping(3));
+    EXPECT_EQ(receive(m, 1), "\x83") << "echoed by the new engine";
     EXPECT_TRUE(wait_for([&] { return transcript().find("say \"two\"") != std::string::npos; }));
     const std::string text = transcript();
     EXPECT_LT(text.find("say \"one\""), text.find("say \"two\"")) << "both engines write one transcript\n" << text;

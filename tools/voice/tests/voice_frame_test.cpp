@@ -31,6 +31,10 @@ TEST(VoiceFrame, WellFormedFramesDecodeToTheirMeaning) {
     } cases[] = {
         {encode_frame('I', ""), "init"},
         {encode_frame('X', ""), "stop"},
+        {encode_frame('H', ""), "hello"},
+        {encode_frame('P', "\x05"), "ping 5"},
+        {encode_frame('P', std::string(1, '\0')), "ping 0"},
+        {encode_frame('P', "\x01"), "ping 1"},  // a sequence byte that looks like a frame start
         {encode_voice(1, 5, 5, 5), "voice 1 5 5 5"},
         {encode_voice(0, 5, 9, 0), "voice 0 5 9 0"},
         {encode_voice(1, 5, 0x0102, 0x0304), "voice 1 5 258 772"},  // little-endian words
@@ -56,9 +60,9 @@ TEST(VoiceFrame, VoiceWordsAreTakenInWireOrder) {
 
 TEST(VoiceFrame, FramesSplitAcrossReadsComeOutWhole) {
     const std::string stream = encode_frame('I', "") + encode_voice(1, 5, 5, 5) + say("one two") + say("") +
-                               encode_frame('X', "");
+                               encode_frame('P', "\x07") + encode_frame('X', "");
     const std::vector<std::string> whole = decode(stream);
-    ASSERT_EQ(whole.size(), 5u);
+    ASSERT_EQ(whole.size(), 6u);
     for (size_t chunk : {size_t(1), size_t(2), size_t(3), size_t(7)}) {
         FrameDecoder d;
         std::vector<Frame> frames;
@@ -90,6 +94,8 @@ TEST(VoiceFrame, DamageIsReportedOnceAndTheNextFrameStillDecodes) {
         {"voice too short", std::string("\x01V\x02\x00\x00\x58", 6) + good, {"error bad length 2 for V", "say \"ok\""}},
         {"init with a payload", std::string("\x01I\x01\x00\x4A", 5) + good, {"error bad length 1 for I", "say \"ok\""}},
         {"stop with a payload", std::string("\x01X\x01\x00\x59", 5) + good, {"error bad length 1 for X", "say \"ok\""}},
+        {"ping without its byte", encode_frame('P', "") + good, {"error bad length 0 for P", "say \"ok\""}},
+        {"ping with two bytes", encode_frame('P', "\x05\x06") + good, {"error bad length 2 for P", "say \"ok\""}},
         {"a byte lost", dropped + good + good, {"error bad check", "say \"ok\"", "say \"ok\""}},
         {"two damaged frames", bad_check + good + bad_check + good,
          {"error bad check", "say \"ok\"", "error bad check", "say \"ok\""}},

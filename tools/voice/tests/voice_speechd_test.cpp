@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "frame_decoder.h"
 #include "line_ends.h"
@@ -30,6 +31,7 @@ const char* const kService = "/usr/bin/speech-dispatcher";
 const char* const kModule = "/etc/speech-dispatcher/modules/espeak-ng.conf";
 
 std::string say(const std::string& text) { return encode_frame('S', text); }
+std::string ping(unsigned sequence) { return encode_frame('P', std::string(1, char(sequence))); }
 
 class VoiceSpeechd : public ::testing::Test {
 protected:
@@ -100,13 +102,18 @@ protected:
         ASSERT_EQ(receive(fd_, 1), "H");
     }
     void send(const std::string& bytes) { ASSERT_EQ(send_within(fd_, bytes, milliseconds(5000)), bytes.size()); }
-    // The audio one say makes, as bytes of the service's output.
-    size_t sound_of(const std::string& frames, unsigned& count) {
+    // The audio one say makes, as bytes of the service's output: all there
+    // is once the ping behind it is echoed.
+    size_t sound_of(const std::string& frames, unsigned& sequence) {
         const size_t before = audio_bytes();
-        send(frames);
+        ++sequence;
+        send(frames + ping(sequence));
         const std::string got = receive(fd_, 1, milliseconds(10000));
-        EXPECT_EQ(got, std::string(1, char(0x80 | (++count & 0x7F))));
-        return audio_bytes() - before;
+        EXPECT_EQ(got, std::string(1, char(0x80 | (sequence & 0x7F))));
+        const size_t at_echo = audio_bytes();
+        std::this_thread::sleep_for(milliseconds(300));
+        EXPECT_EQ(audio_bytes(), at_echo) << "echoed while the say was still sounding";
+        return at_echo - before;
     }
 
     fs::path dir_;
@@ -121,25 +128,25 @@ protected:
 
 const std::string kSentence = "The quick brown fox jumps over the lazy dog.";
 
-TEST_F(VoiceSpeechd, SaysAreSpokenAndCountedFromTheServicesNotifications) {
+TEST_F(VoiceSpeechd, SaysAreSpokenAndPingsEchoedFromTheServicesNotifications) {
     start();
-    send(say("one") + say("") + say("two"));
+    send(say("one") + ping(1) + say("") + ping(2) + say("two") + ping(3));
     EXPECT_EQ(receive(fd_, 3, milliseconds(10000)), "\x81\x82\x83");
     EXPECT_GT(audio_bytes(), 4000u) << "the service made sound";
 }
 
 TEST_F(VoiceSpeechd, SpeedPitchAndToneChangeTheSound) {
     start();
-    unsigned count = 0;
-    const size_t normal = sound_of(say(kSentence), count);
-    const size_t slow = sound_of(encode_voice(1, 5, 5, 0) + say(kSentence), count);
-    const size_t fast = sound_of(encode_voice(1, 5, 5, 9) + say(kSentence), count);
+    unsigned sequence = 0;
+    const size_t normal = sound_of(say(kSentence), sequence);
+    const size_t slow = sound_of(encode_voice(1, 5, 5, 0) + say(kSentence), sequence);
+    const size_t fast = sound_of(encode_voice(1, 5, 5, 9) + say(kSentence), sequence);
     EXPECT_GT(slow, normal * 5 / 4) << "speed 0";
     EXPECT_LT(fast * 5 / 4, normal) << "speed 9";
     // Pitch and tone leave the length about the same and the samples not.
     const auto samples_of = [&](const std::string& frames) {
         const size_t from = audio_bytes();
-        sound_of(frames, count);
+        sound_of(frames, sequence);
         const std::string all = read_text(audio());
         return all.substr(from);
     };
@@ -155,15 +162,16 @@ TEST_F(VoiceSpeechd, AStopCancelsAtOnce) {
     std::string line;
     while (line.size() < 255) line += kSentence + " ";
     line.resize(255);
-    send(say(line) + say("queued"));
+    send(say(line) + ping(1) + say("queued") + ping(2));
     ASSERT_TRUE(speaker_->wait_sound(1, std::chrono::seconds(10)));
     send(encode_frame('X', ""));
-    EXPECT_EQ(receive(fd_, 1), "\x82") << "everything counted at once";
+    EXPECT_EQ(receive(fd_, 1, milliseconds(1000)), "\x82") << "the latest ping echoed at once";
     speaker_->wait_idle();
     const Figures f = speaker_->take_figures();
     ASSERT_EQ(f.stop.size(), 1u) << "the line was cut, not played out";
     EXPECT_LT(f.stop[0], 200) << "the service confirmed the cancel after " << f.stop[0] << " ms";
-    send(say("after"));
+    EXPECT_EQ(receive(fd_, 1, milliseconds(300)), "") << "the cut line's end echoes nothing more";
+    send(say("after") + ping(3));
     EXPECT_EQ(receive(fd_, 1, milliseconds(10000)), "\x83") << "a stop does not silence what follows";
 }
 
@@ -175,7 +183,7 @@ TEST_F(VoiceSpeechd, WithoutTheServiceEspeakNgSpeaksAndSaysSoInOneLine) {
     EXPECT_NE(note.find("speech-dispatcher is not there"), std::string::npos) << note;
     EXPECT_NE(note.find("speaking with espeak-ng instead"), std::string::npos) << note;
     EXPECT_EQ(note.find('\n'), std::string::npos) << note;
-    send(say("still spoken"));
+    send(say("still spoken") + ping(1));
     EXPECT_EQ(receive(fd_, 1, milliseconds(10000)), "\x81");
 }
 

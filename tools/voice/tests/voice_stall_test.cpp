@@ -40,10 +40,10 @@ TEST_F(VoiceStall, AStandardOutputNobodyReadsNeverStopsTheReading) {
     ASSERT_GE(fd, 0);
     // Many times what the pipe and both socket buffers can hold.
     std::string flood;
-    const std::string line = encode_frame('S', std::string(250, 'w'));
+    const std::string line = encode_frame('S', std::string(250, 'w')) + encode_frame('P', "\x05");
     while (flood.size() < (32u << 20)) flood += line;
     EXPECT_EQ(send_within(fd, flood, milliseconds(30000)), flood.size()) << "the voice stopped reading";
-    receive(fd, 1 << 20, milliseconds(200));  // the counts sent back so far
+    receive(fd, 1 << 20, milliseconds(200));  // the echoes sent back so far
     ASSERT_EQ(send_within(fd, encode_frame('H', ""), milliseconds(1000)), 4u);
     EXPECT_TRUE(wait_for([&] { return receive(fd, 1 << 16, milliseconds(100)).find('H') != std::string::npos; },
                          milliseconds(5000)))
