@@ -69,7 +69,8 @@ class ThroughSpeechDispatcher(unittest.TestCase):
                                       voice_options=["--speech-dispatcher"])
         s = cls.session
         cls.announced = s.wait_for_utterance(ANNOUNCEMENT, WAIT)
-        harness.wait_until(lambda: cls.finished() >= cls.says(), WAIT)   # spoken, not only received
+        # Not paced (no ping): spoken once the service has made its sound.
+        harness.wait_until(lambda: cls.service.audio_bytes() > 4000, WAIT)
         cls.sound_at_start = cls.service.audio_bytes()
         seen = len(s.utterances())
         s.keys("ctrl+alt+p")
@@ -79,16 +80,16 @@ class ThroughSpeechDispatcher(unittest.TestCase):
         cls.row = harness.wait_until(lambda: len(s.utterances()) > count, WAIT)
         s.keys("Escape")
         cls.left = s.wait_for_utterance("Out of screen review mode.", WAIT, seen)
-        harness.wait_until(lambda: cls.finished() >= cls.says(), WAIT)
+        harness.wait_until(lambda: cls.pings() and cls.pings()[-1] in cls.echoes(), WAIT)
 
     @classmethod
-    def says(cls):
-        return sum(1 for kind, _ in cls.session.frames() if kind == "S")
+    def pings(cls):
+        """The sequence bytes of the pings the driver sent after its paced says."""
+        return [payload[0] for kind, payload in cls.session.frames() if kind == "P"]
 
     @classmethod
-    def finished(cls):
-        counts = [b & 0x7F for b in cls.session.replies() if b >= 0x80]
-        return counts[-1] if counts else 0
+    def echoes(cls):
+        return [b & 0x7F for b in cls.session.replies() if b >= 0x80]
 
     @classmethod
     def tearDownClass(cls):
@@ -105,9 +106,11 @@ class ThroughSpeechDispatcher(unittest.TestCase):
         self.assertIsNotNone(self.left, self.session.utterances())
         self.assertGreater(self.service.audio_bytes(), self.sound_at_start, "review mode made sound")
 
-    def test_every_say_is_counted_back_from_the_services_notifications(self):
-        # The count is sent in 7 bits; this session says fewer than 128.
-        self.assertEqual(self.finished(), self.says() & 0x7F, self.session.replies())
+    def test_every_ping_is_echoed_from_the_services_notifications(self):
+        # Review mode's says are paced: a ping follows each, echoed once the
+        # service has said it has spoken everything before it.
+        self.assertTrue(self.pings(), self.session.frames())
+        self.assertEqual([p for p in self.pings() if p not in self.echoes()], [], self.session.replies())
         self.assertEqual(self.session.voice.errors(), [])
 
 
