@@ -35,7 +35,8 @@ class DosboxBootSession:
     IMAGE = "FREEDOS.IMG"
 
     def __init__(self, args, programs, autoexec, keyboard=False, cycles=20000, files=None,
-                 listening=True, voice=False, stay=False):
+                 listening=True, voice=False, stay=False, counted_time=False):
+        # counted_time: DOSBox's fixed cycles are counted time already.
         self.args = args
         self.session = None
         self.staging = tempfile.mkdtemp(prefix="quorvant-freedos-")

@@ -30,6 +30,11 @@ import dosbox_harness as harness
 # The end of every autoexec: TICKS.COM lets the serial line send what it has
 # gathered, then a mark that the autoexec ran to its end.
 END_MARK = "ENDED.TXT"
+# With counted time, an instruction takes 2**COUNTED_SHIFT ns of the guest's
+# clock: 128 ns, about 8 million instructions a second, slower than TCG runs
+# even busy loops, so that a second of the host is more than a second of the
+# guest.
+COUNTED_SHIFT = 7
 
 
 class Floppy:
@@ -194,10 +199,13 @@ class QemuSession:
     """One QEMU run of FreeDOS. `programs` go onto the floppy, `autoexec`
     lines run at boot (ending with the end mark unless `stay`). `voice`:
     quorvant-voice is the host end of COM1 instead of the harness's listener.
-    `keyboard` and `cycles` are taken for the DOSBox session's sake only."""
+    `keyboard` and `cycles` are taken for the DOSBox session's sake only.
+    `counted_time`: the guest's clock runs by instructions executed (QEMU's
+    -icount), not by the host's clock, as DOSBox's fixed cycles do; so that a
+    count of work over timer ticks does not depend on how busy the host is."""
 
     def __init__(self, args, programs, autoexec, keyboard=False, cycles=None, files=None,
-                 listening=True, voice=False, stay=False):
+                 listening=True, voice=False, stay=False, counted_time=False):
         self.args = args
         self.processes = []
         self.listener = None
@@ -205,12 +213,12 @@ class QemuSession:
         self.log = None
         self.folder = None
         try:
-            self._start(programs, autoexec, files, listening, voice, stay)
+            self._start(programs, autoexec, files, listening, voice, stay, counted_time)
         except BaseException:
             self.close()  # no QEMU or listener left behind
             raise
 
-    def _start(self, programs, autoexec, files, listening, voice, stay):
+    def _start(self, programs, autoexec, files, listening, voice, stay, counted_time):
         args = self.args
         self.folder = tempfile.mkdtemp(prefix="quorvant-qemu-")
         self.floppy = Floppy(args.freedos, os.path.join(self.folder, "freedos.img"))
@@ -230,7 +238,8 @@ class QemuSession:
              "-drive", "file=%s,format=raw,if=floppy" % self.floppy.name,
              "-qmp", "unix:%s,server=on,wait=off" % monitor,
              "-chardev", "socket,id=com1,host=127.0.0.1,port=%d,reconnect=1" % self.listener.port,
-             "-serial", "chardev:com1", "-monitor", "none", "-parallel", "none", "-net", "none"],
+             "-serial", "chardev:com1", "-monitor", "none", "-parallel", "none", "-net", "none"]
+            + (["-icount", "shift=%d,sleep=on" % COUNTED_SHIFT] if counted_time else []),
             stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         self.processes.append(self.qemu)
         self.monitor = Monitor(monitor, self.qemu)

@@ -72,9 +72,15 @@ class KeysOnFreeDOS(unittest.TestCase):
 
     def expect(self, text, after=0):
         index = self.session.wait_for_utterance(text, WAIT, after)
-        self.assertIsNotNone(index, "%r not said after %d; said: %r" % (
-            text, after, self.session.utterances()))
+        self.assertIsNotNone(index, "%r not said after %d; said: %r%s" % (
+            text, after, self.session.utterances(), self.screen_shown()))
         return index + 1
+
+    def screen_shown(self):
+        """The screen as text, for a failure's message, where the machine gives it."""
+        if not hasattr(self.session, "screen"):
+            return ""
+        return "\nscreen:\n" + "\n".join(row.rstrip() for row in self.session.screen())
 
     def expect_words(self, words, after):
         """Waits until the utterances from `after` on, put together, hold `words`."""
@@ -82,6 +88,11 @@ class KeysOnFreeDOS(unittest.TestCase):
             return words in " ".join(" ".join(self.session.utterances()[after:]).split())
         self.assertTrue(harness.wait_until(heard, WAIT), "%r not heard; said: %r" % (
             words, self.session.utterances()[after:]))
+
+    def command(self, line):
+        """A command typed at the shell's prompt."""
+        self.session.type_text(line)
+        self.session.keys("Return")
 
     def mark(self):
         return len(self.session.utterances())
@@ -175,11 +186,11 @@ class KeysOnFreeDOS(unittest.TestCase):
         self.start(["echo ready> PROMPT.TXT"], files={"WORDS.TXT": WORDS}, stay=True)
         self.at_prompt()
         left = self.menu("c", "5")
-        self.session.type_text("dir\n")
+        self.command("dir")
         self.expect_words("Directory of A:\\", left)
         self.expect_words("WORDS TXT", left)
         seen = self.mark()
-        self.session.type_text("type words.txt\n")
+        self.command("type words.txt")
         self.expect_words("A zebra crossing.", seen)
 
     def test_dictionary_saved_is_loaded_after_removal_and_a_new_start(self):
@@ -211,7 +222,7 @@ class KeysOnFreeDOS(unittest.TestCase):
         self.session.keys("a", "b")
         self.expect("B", self.expect("ay", left))
         self.session.keys("BackSpace", "BackSpace")
-        self.session.type_text("DOSCHECK /D\n")
+        self.command("DOSCHECK /D")
         self.assertTrue(self.session.wait_for_file("DATA.BIN", WAIT), "DOSCHECK /D wrote nothing")
         data = harness.wait_until(lambda: len(self.session.read("DATA.BIN")) == 65536 and
                                   self.session.read("DATA.BIN"), WAIT)
