@@ -3,6 +3,8 @@ ticks (emulated time, cycles fixed) without Quorvant, with Quorvant resident
 and idle, with the scan line watched and with chatter on while it writes
 through the BIOS. Prints the counts and their ratios to the first; asserts
 nothing. Run: python3 tests/e2e/bench_dos.py --dos build/dos --tools build/tests/e2e/dos
+With --freedos FLOPPY the same runs are made on FreeDOS, in QEMU (--machine
+qemu, the default) or booted in DOSBox (--machine dosbox).
 """
 
 import os
@@ -11,6 +13,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox_harness as harness  # noqa: E402
+import freedos_harness  # noqa: E402
 
 
 def run(args, quorvant, menu_keys=None, bios=False):
@@ -25,7 +28,13 @@ def run(args, quorvant, menu_keys=None, bios=False):
         # is typed after the menu.
         autoexec.append("POPWAIT.COM w1")
     autoexec.append("BENCH.COM 1" + ("b" if bios else ""))
-    with harness.Session(args, programs, autoexec, keyboard=bool(menu_keys)) as session:
+    if args.freedos:
+        autoexec = autoexec[1:]        # the FreeDOS session begins with its own
+        session = freedos_harness.Session(args, programs, autoexec, keyboard=bool(menu_keys),
+                                          counted_time=True)
+    else:
+        session = harness.Session(args, programs, autoexec, keyboard=bool(menu_keys))
+    with session:
         if menu_keys:
             if not session.wait_for_file("READY1.TXT", 60):
                 return None
@@ -40,7 +49,7 @@ def run(args, quorvant, menu_keys=None, bios=False):
             left = session.wait_for_utterance("Out of quorvant main.", 30)
             if left is None:
                 return None            # the menu did not take its keys
-        if not session.wait_exit(180) or not os.path.exists(session.path("BENCH1.TXT")):
+        if not session.wait_exit(180) or not session.wait_for_file("BENCH1.TXT", 10):
             return None
         if menu_keys and len(session.utterances()) <= left + 1:
             return None                # the setting was never heard at work after the menu
@@ -48,7 +57,11 @@ def run(args, quorvant, menu_keys=None, bios=False):
 
 
 def main():
-    args, _ = harness.arguments()
+    if "--freedos" in sys.argv:
+        args, _ = freedos_harness.arguments()
+    else:
+        args, _ = harness.arguments()
+        args.freedos = None
     cases = [
         ("without Quorvant", dict(quorvant=False)),
         ("Quorvant resident, idle", dict(quorvant=True)),

@@ -13,6 +13,11 @@
 // critical-error handlers, for as long as they run.
 #include "platform/dos/dos.h"
 
+// The sources (From, below) a background run has started from, for a check to
+// read out of the resident copy (DOSCHECK /D): which of DOS's idle call and
+// our own key wait a DOS gives.
+constinit volatile uint8_t background_paths = 0;
+
 namespace {
 constexpr uint16_t option_popups = 0x10;
 constexpr uint16_t option_background = 0x20;
@@ -33,6 +38,10 @@ constexpr uint8_t print_screen_stand_in = 0x19;
 constexpr uint8_t ctrl_alt = 0x0C;
 
 enum Run : uint8_t { run_popup = 1, run_background = 2, run_user = 4, run_release = 8 };
+
+// Where a dispatch comes from: a timer tick, DOS's idle call (INT 28h), or
+// our own wait inside a BIOS key read.
+enum From : uint8_t { from_tick = 1, from_idle_call = 2, from_key_wait = 4 };
 
 // The vectors the kit takes over, and where each one points while it is ours.
 constexpr uint8_t hooked_numbers[] = {0x08, 0x09, 0x16, 0x28, 0x2F, 0x13, 0x15};
@@ -172,9 +181,10 @@ bool text_mode() {
     return mode <= 3 || mode == 7;
 }
 
-// Called with interrupts held off; `idle` when the foreground waits (INT 28h,
+// Called with interrupts held off; idle when the foreground waits (INT 28h,
 // a key wait), otherwise at a timer tick.
-void dispatch(bool idle) {
+void dispatch(uint8_t from) {
+    const bool idle = from != from_tick;
     if (!resident) return;
     // A tick never starts anything inside a run: the run may be in the middle
     // of a BIOS call or of speaking.
@@ -198,8 +208,10 @@ void dispatch(bool idle) {
         return;
     }
     if ((options & option_background) && !(running & (run_background | run_user)) && pending_slot &&
-        background_slot && pending_slot() != 0)
+        background_slot && pending_slot() != 0) {
+        background_paths = static_cast<uint8_t>(background_paths | from);
         run(run_background, call_background, private_stack_top, 0);
+    }
 }
 
 void call_user_now(FarPtr argument) {
@@ -232,7 +244,7 @@ Registers& multiplex(uint16_t function, int16_t id_number) {
 FarPtr kit_timer(Registers&) {
     chain_call(hook_timer); // the BIOS counts the tick and ends the interrupt first
     if ((options & option_tick) && tick_slot) tick_slot();
-    dispatch(false);
+    dispatch(from_tick);
     return FarPtr{0, 0};
 }
 
@@ -266,7 +278,7 @@ FarPtr kit_keyboard_services(Registers& registers) {
             call_interrupt_routine(old_vector(hook_services), probe);
             if (!(probe.flags & zero_flag) || !resident) break;
             dos_interrupts_off();
-            dispatch(true);
+            dispatch(from_key_wait);
             dos_enable_interrupts();
         }
     }
@@ -276,7 +288,7 @@ FarPtr kit_keyboard_services(Registers& registers) {
 FarPtr kit_idle(Registers&) {
     chain_call(hook_idle);
     dos_interrupts_off();
-    dispatch(true);
+    dispatch(from_idle_call);
     return FarPtr{0, 0};
 }
 

@@ -1,0 +1,117 @@
+"""FreeDOS, a real DOS kernel and shell, as the machine of an e2e session:
+in QEMU with no display (qemu_harness.QemuSession), or booted inside DOSBox
+from the same floppy (DosboxBootSession), where DOSBox's BIOS meets a real
+kernel. Both have the interface of dosbox_harness.Session that the FreeDOS
+tests use, so one test runs on either (--machine).
+"""
+
+import argparse
+import os
+import shutil
+import tempfile
+
+import dosbox_harness as harness
+import qemu_harness
+
+
+def arguments():
+    """The DOSBox tests' command line, and the floppy, QEMU and the machine."""
+    known, rest = harness.arguments()
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--freedos", required=True, help="the FreeDOS boot floppy (not written)")
+    parser.add_argument("--qemu", default="qemu-system-i386")
+    parser.add_argument("--machine", choices=("qemu", "dosbox"), default="qemu")
+    parser.add_argument("--elf", help="QUORVANT.COM.elf, for the places of its variables")
+    more, rest = parser.parse_known_args(rest)
+    for name, value in vars(more).items():
+        setattr(known, name, value)
+    return known, rest
+
+
+class DosboxBootSession:
+    """DOSBox booting a copy of the FreeDOS floppy (`boot`); files are read
+    back from the floppy, which DOSBox writes as FreeDOS writes it."""
+
+    IMAGE = "FREEDOS.IMG"
+
+    def __init__(self, args, programs, autoexec, keyboard=False, cycles=20000, files=None,
+                 listening=True, voice=False, stay=False, counted_time=False):
+        # counted_time: DOSBox's fixed cycles are counted time already.
+        self.args = args
+        self.session = None
+        self.staging = tempfile.mkdtemp(prefix="quorvant-freedos-")
+        try:
+            floppy = qemu_harness.Floppy(args.freedos, os.path.join(self.staging, self.IMAGE))
+            for program in list(programs) + [os.path.join(args.tools, "TICKS.COM")]:
+                floppy.put_file(program)
+            for name, data in (files or {}).items():
+                floppy.put(name, data)
+            floppy.autoexec(qemu_harness.autoexec_lines(autoexec, stay))
+            self.session = harness.Session(args, [floppy.name], ["boot " + self.IMAGE],
+                                           keyboard=keyboard, cycles=cycles, listening=listening,
+                                           voice=voice, stay=True)
+            floppy.name = self.session.path(self.IMAGE)
+            self.floppy = floppy
+        except BaseException:
+            self.close()
+            raise
+        self.listener = self.session.listener
+        self.voice = self.session.voice
+
+    def exists(self, name):
+        return self.floppy.read(name) is not None
+
+    def wait_for_file(self, name, timeout=60):
+        return harness.wait_until(lambda: self.exists(name), timeout, 0.2)
+
+    def read(self, name):
+        data = self.floppy.read(name)
+        if data is None:
+            raise FileNotFoundError(name)
+        return data
+
+    def text(self, name):
+        return self.read(name).decode("cp437").replace("\r\n", "\n")
+
+    def wait_exit(self, timeout=120):
+        return bool(self.wait_for_file(qemu_harness.END_MARK, timeout))
+
+    # Frames, keys and the window as the DOSBox session has them.
+    def frames(self):
+        return self.session.frames()
+
+    def utterances(self):
+        return self.session.utterances()
+
+    def wait_for_utterance(self, text, timeout=60, after=0):
+        return self.session.wait_for_utterance(text, timeout, after)
+
+    def keys(self, *names, delay=120):
+        self.session.keys(*names, delay=delay)
+
+    def type_text(self, text, delay=120):
+        self.session.type_text(text, delay=delay)
+
+    def screen_image(self, first_row, rows):
+        return self.session.screen_image(first_row, rows)
+
+    def dosbox_log(self):
+        return self.session.dosbox_log()
+
+    def close(self):
+        if self.session is not None:
+            self.session.close()
+        shutil.rmtree(self.staging, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def Session(args, programs, autoexec, **options):
+    """The session on the machine --machine names."""
+    if args.machine == "dosbox":
+        return DosboxBootSession(args, programs, autoexec, **options)
+    return qemu_harness.QemuSession(args, programs, autoexec, **options)
