@@ -450,6 +450,20 @@ listen:
 # when INT 7Eh is our own switched-on routine. Port 60h is left alone: it is
 # read once per interrupt, by the BIOS.
 keyboard:
+        push    %ax                     # what the BIOS has before the key
+        push    %ds
+        mov     $0x40, %ax
+        mov     %ax, %ds
+        mov     KB_TAIL, %ax
+        mov     %ax, %cs:tail_before
+        mov     KB_FLAGS, %al
+        mov     %al, %cs:shifts_before
+        pop     %ds
+        pop     %ax
+        # The previous handler gets every register as the interrupt found it:
+        # on FreeDOS in QEMU one below us failed with ES changed.
+        pushf
+        lcall   *%cs:old_keyboard
         push    %ax
         push    %bx
         push    %cx
@@ -458,29 +472,25 @@ keyboard:
         push    %di
         push    %ds
         push    %es
-        mov     $0x40, %ax
-        mov     %ax, %es
-        mov     %es:KB_TAIL, %bx
-        mov     %es:KB_FLAGS, %cl
-        pushf
-        lcall   *%cs:old_keyboard
         cli
         push    %cs
         pop     %ds
         cmpb    $0, protected
         jne     9f
-        cmp     %es:KB_TAIL, %bx
-        je      1f
-        call    key_answer              # a key came
-        je      7f
-1:      not     %cl                     # Ctrl went down?
-        and     %es:KB_FLAGS, %cl
-        test    $KB_CTRL, %cl
-        jz      9f
-        call    our_routine
+        call    our_routine             # who answers INT 7Eh decides
         jne     9f
         cmpw    $0x9090, key_waiting_patch
         jne     9f                      # switched off: typing stops nothing
+        mov     $0x40, %ax
+        mov     %ax, %es
+        mov     shifts_before, %cl
+        mov     tail_before, %bx
+        cmp     %es:KB_TAIL, %bx
+        jne     7f                      # a key came
+        not     %cl                     # Ctrl went down?
+        and     %es:KB_FLAGS, %cl
+        test    $KB_CTRL, %cl
+        jz      9f
 7:      call    stop
 9:      pop     %es
         pop     %ds
@@ -562,6 +572,8 @@ tick:
 old_tick:       .word   0, 0
 old_line:       .word   0, 0
 old_keyboard:   .word   0, 0
+tail_before:    .word   0               # the BIOS's key buffer tail and shift
+shifts_before:  .byte   0               # states as a key interrupt began
 ring_head:      .word   0               # next byte to fill
 ring_tail:      .word   0               # next byte to send
 frame_end:      .word   0               # where the frame being sent ends
