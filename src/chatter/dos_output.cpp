@@ -50,53 +50,48 @@ void hear(uint8_t character) {
     kit_call_user(kit_id_number, FarPtr{0, 0});
 }
 
-// The DOS vectors chatter puts in, each with the handler it found there; a
-// previous handler of 0:0 means the vector is not hooked now.
-struct DosVector {
-    uint8_t number;
-    Entry entry;
-    FarPtr* previous;
-};
-constinit DosVector const dos_vectors[] = {
-    {0x21, Entry::dos_output, &old_int21},
-    {0x29, Entry::fast_console, &old_int29},
-};
+// Puts `entry` in the vector unless chatter's is there already, keeping the
+// handler it found; a previous handler of 0:0 means not hooked now.
+[[gnu::noinline]] void hook(uint8_t number, Entry entry, FarPtr& previous) {
+    if (!is_null(previous)) return;
+    previous = get_vector(number);
+    set_vector(number, entry_address(entry));
+}
 
-bool points_here(const DosVector& v) { return same_address(get_vector(v.number), entry_address(v.entry)); }
+[[gnu::noinline]] bool points_here(uint8_t number, Entry entry) {
+    return same_address(get_vector(number), entry_address(entry));
+}
+
+// A program that hooked the vector on top of ours keeps it; ours stays in
+// its chain and passes everything on.
+[[gnu::noinline]] void unhook(uint8_t number, Entry entry, FarPtr& previous) {
+    if (is_null(previous) || !points_here(number, entry)) return;
+    set_vector(number, previous);
+    previous = FarPtr{0, 0};
+}
+
+[[gnu::noinline]] bool hooked_elsewhere(uint8_t number, Entry entry, FarPtr previous) {
+    return !is_null(previous) && !points_here(number, entry);
+}
 
 } // namespace
 
 FarPtr dos_output_hook(Registers& registers) {
     const uint8_t function = high_byte(registers.ax);
-    if (function == 0x06 && low_byte(registers.dx) == 0xFF) return old_int21; // input
+    const uint8_t character = low_byte(registers.dx);
+    if (function == 0x06 && character == 0xFF) return old_int21; // input
     // Functions 02h, 06h and 09h write to standard output, which may be redirected.
     if (!is_console(function == 0x40 ? registers.bx : 1)) return old_int21;
-    switch (function) {
-    case 0x02:
-    case 0x06:
-        hear(low_byte(registers.dx));
-        break;
-    case 0x09: {
-        // Up to the "$", at most one segment's worth when there is none.
-        uint16_t at = registers.dx;
-        for (uint16_t n = 0xFFFF; n != 0; --n) {
-            const uint8_t character = far_read8(registers.ds, at);
-            if (character == '$') break;
-            hear(character);
-            at = static_cast<uint16_t>(at + 1);
-        }
-        break;
+    if (function == 0x02 || function == 0x06) {
+        hear(character);
+        return old_int21;
     }
-    case 0x40: {
-        uint16_t at = registers.dx;
-        for (uint16_t n = registers.cx; n != 0; --n) {
-            hear(far_read8(registers.ds, at));
-            at = static_cast<uint16_t>(at + 1);
-        }
-        break;
-    }
-    default:
-        break;
+    // 40h: CX bytes; 09h: up to the "$", at most a segment's worth without one.
+    uint16_t count = function == 0x40 ? registers.cx : 0xFFFF;
+    for (uint16_t at = registers.dx; count != 0; --count, ++at) {
+        const uint8_t next = far_read8(registers.ds, at);
+        if (function == 0x09 && next == '$') break;
+        hear(next);
     }
     return old_int21;
 }
@@ -108,26 +103,17 @@ FarPtr fast_console_hook(Registers& registers) {
 
 void chatter_hooks_on() {
     set_vector(0x10, entry_address(Entry::video));
-    for (const DosVector& v : dos_vectors) {
-        if (!is_null(*v.previous)) continue;
-        *v.previous = get_vector(v.number);
-        set_vector(v.number, entry_address(v.entry));
-    }
+    hook(0x21, Entry::dos_output, old_int21);
+    hook(0x29, Entry::fast_console, old_int29);
 }
 
 void chatter_hooks_off() {
     set_vector(0x10, old_int10);
-    // A program that hooked a DOS vector on top of ours keeps it; ours stays
-    // in its chain and passes everything on.
-    for (const DosVector& v : dos_vectors) {
-        if (is_null(*v.previous) || !points_here(v)) continue;
-        set_vector(v.number, *v.previous);
-        *v.previous = FarPtr{0, 0};
-    }
+    unhook(0x21, Entry::dos_output, old_int21);
+    unhook(0x29, Entry::fast_console, old_int29);
 }
 
 bool chatter_dos_hooks_ours() {
-    for (const DosVector& v : dos_vectors)
-        if (!is_null(*v.previous) && !points_here(v)) return false;
-    return true;
+    return !hooked_elsewhere(0x21, Entry::dos_output, old_int21) &&
+           !hooked_elsewhere(0x29, Entry::fast_console, old_int29);
 }
