@@ -4,7 +4,7 @@ chatter switched on in the main menu (C), then commands typed at the prompt.
 - DOSBox's own DOS: a program of ours (DOSOUT.COM) writing through INT 21h
   (09h, 40h, 02h) and INT 29h is heard once, in order; redirected into a
   file, only its INT 29h line (which goes to the screen whatever standard
-  output is) is heard. DOSBox's own shell and its Z: programs (DIR, TYPE,
+  output is) is heard. After QUORVANT /U, DOS still works and nothing is heard. DOSBox's own shell and its Z: programs (DIR, TYPE,
   MEM) write from inside the emulator, through no vector at all, and stay
   unheard (README).
 - A real shell in DOSBox (FreeDOS's COMMAND.COM, /C): its DIR and TYPE are
@@ -35,6 +35,7 @@ FREEDOS_IMAGE = os.environ.get("QUORVANT_FREEDOS_IMAGE", os.path.join(
     HERE, "..", "..", "..", "shared", "freedos", "freedos-boot-1440k.img"))
 WAIT = 30
 ANNOUNCEMENT = "Press Alt & control & 1 to activate quorvant menu."
+REMOVED = "quorvant has been removed from memory."
 LINES = ["Printed by DOS.", "Written to standard output.", "One character at a time.",
          "Fast console output."]
 SAMPLE = b"Apples and pears.\r\nThe end.\r\n"
@@ -109,6 +110,15 @@ class DosboxDos(Prompt):
         self.assertEqual(self.session.text("X.TXT"), "".join(line + "\n" for line in LINES[:3]))
         # Still listening after the redirection.
         self.assertEqual(self.command("DOSOUT"), LINES)
+        # Removal gives DOS its vectors back: DOS still works, and nothing is heard.
+        seen = self.mark()
+        self.session.type_text("QUORVANT /U")
+        self.session.keys("Return")
+        self.expect(REMOVED, seen)
+        time.sleep(1.0)
+        self.assertEqual(self.command("DOSOUT"), [])
+        self.command("DOSOUT > Z.TXT")
+        self.assertEqual(self.session.text("Z.TXT"), self.session.text("X.TXT"))
 
 
 @unittest.skipIf(freedos_missing(), freedos_missing())
