@@ -85,14 +85,25 @@ class Prompt(unittest.TestCase):
             text, after, self.session.utterances()[after:]))
         return index + 1
 
-    def command(self, line, settle=3.0):
+    def command(self, line, quiet=2.5):
         """Types a command line and Enter; what was said while it ran (a
-        listing without full stops comes after the quiet spell), as texts."""
+        listing without full stops comes after the quiet spell), once nothing
+        more has been said for `quiet` seconds: the texts as spoken, so that
+        joined they give back the text as written."""
         seen = self.mark()
         self.session.type_text(line)
         self.session.keys("Return")
-        time.sleep(settle)
-        return [t.strip() for t in self.session.utterances()[seen:] if t.strip()]
+        last, since = self.mark(), time.monotonic()
+        deadline = since + WAIT
+        while time.monotonic() < deadline and time.monotonic() - since < quiet:
+            time.sleep(0.1)
+            if self.mark() != last:
+                last, since = self.mark(), time.monotonic()
+        return [t for t in self.session.utterances()[seen:] if t.strip()]
+
+    def lines_of(self, line):
+        """What a command made heard, each utterance without its spaces around."""
+        return [t.strip() for t in self.command(line)]
 
     def assert_once(self, texts, words):
         heard = heard_text(texts)
@@ -105,18 +116,18 @@ class DosboxDos(Prompt):
         self.open_session([os.path.join(ARGS.dos, "SPEECH.COM"),
                            os.path.join(ARGS.dos, "QUORVANT.COM"),
                            os.path.join(ARGS.tools, "DOSOUT.COM")], {"SAMPLE.TXT": SAMPLE})
-        self.assertEqual(self.command("DOSOUT"), LINES)
-        self.assertEqual(self.command("DOSOUT > X.TXT"), LINES[3:])
+        self.assertEqual(self.lines_of("DOSOUT"), LINES)
+        self.assertEqual(self.lines_of("DOSOUT > X.TXT"), LINES[3:])
         self.assertEqual(self.session.text("X.TXT"), "".join(line + "\n" for line in LINES[:3]))
         # Still listening after the redirection.
-        self.assertEqual(self.command("DOSOUT"), LINES)
+        self.assertEqual(self.lines_of("DOSOUT"), LINES)
         # Removal gives DOS its vectors back: DOS still works, and nothing is heard.
         seen = self.mark()
         self.session.type_text("QUORVANT /U")
         self.session.keys("Return")
         self.expect(REMOVED, seen)
         time.sleep(1.0)
-        self.assertEqual(self.command("DOSOUT"), [])
+        self.assertEqual(self.lines_of("DOSOUT"), [])
         self.command("DOSOUT > Z.TXT")
         self.assertEqual(self.session.text("Z.TXT"), self.session.text("X.TXT"))
 
