@@ -174,11 +174,13 @@ class FreeDos(Prompt):
         self.autoexec = ["boot FD.IMG"]
         self.open_session([], {"FD.IMG": floppy})
         # FreeDOS's shell echoes the typed line through DOS too: it is heard
-        # with what follows.
-        self.assert_once(self.command("DIR"), DIR_WORDS)
-        self.assert_once(self.command("TYPE SAMPLE.TXT"), TYPE_WORDS)
-        self.assert_once(self.command("DOSOUT"), DOSOUT_WORDS)
-        redirected = heard_text(self.command("DIR > Y.TXT"))
+        # with what follows. Typed in lower case, with no Shift to hold: once
+        # in a few runs, upper-case typing gave FreeDOS's shell a line it
+        # refused ("Bad command or filename").
+        self.assert_once(self.command("dir", 3.5), DIR_WORDS)
+        self.assert_once(self.command("type sample.txt", 3.5), TYPE_WORDS)
+        self.assert_once(self.command("dosout", 3.5), DOSOUT_WORDS)
+        redirected = heard_text(self.command("dir > y.txt", 3.5))
         for word in DIR_WORDS:
             self.assertNotIn(word, redirected)
 

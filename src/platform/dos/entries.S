@@ -99,7 +99,8 @@ return_from_interrupt:
 // Goes on at the far address kept at `vector` in our data, with every
 // register and flag as the caller left them.
         .macro  chain_to vector
-        subw    $4, %sp
+        pushw   %ax                     // room for the address (pushes keep the flags)
+        pushw   %ax
         pushw   %bp
         movw    %sp, %bp
         pushw   %ds
@@ -122,7 +123,9 @@ return_from_interrupt:
         movw    %cs:code_data_segment, %ds
         movb    $1, dos_output_running
         popw    %ds
-        subw    $6, %sp
+        pushw   %ax                     // room for the INT frame
+        pushw   %ax
+        pushw   %ax
         pushw   %bp
         movw    %sp, %bp
         pushw   %ax
