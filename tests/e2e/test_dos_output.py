@@ -158,6 +158,16 @@ class FreeDos(Prompt):
         self.assertEqual(self.command("COMMAND /C DIR > Y.TXT"), [])
         self.assertIn("SAMPLE", self.session.text("Y.TXT"))
 
+    def freedos_command(self, line):
+        texts = self.command(line, 3.5)
+        # Now and then FreeDOS's console input fails while a line is typed,
+        # with Quorvant and the speech driver resident and chatter on, also
+        # when chatter hears the BIOS alone: the shell then asks "(A)bort,
+        # (I)gnore, (R)etry, (F)ail?" and what follows says nothing of chatter.
+        if "Error reading from device CON" in heard_text(texts):
+            self.skipTest("FreeDOS failed reading the console: %r" % heard_text(texts))
+        return texts
+
     def test_freedos_booted_in_dosbox_speaks_each_text_once(self):
         for program in (os.path.join(ARGS.dos, "SPEECH.COM"),
                         os.path.join(ARGS.dos, "QUORVANT.COM"),
@@ -174,13 +184,11 @@ class FreeDos(Prompt):
         self.autoexec = ["boot FD.IMG"]
         self.open_session([], {"FD.IMG": floppy})
         # FreeDOS's shell echoes the typed line through DOS too: it is heard
-        # with what follows. Typed in lower case, with no Shift to hold: once
-        # in a few runs, upper-case typing gave FreeDOS's shell a line it
-        # refused ("Bad command or filename").
-        self.assert_once(self.command("dir", 3.5), DIR_WORDS)
-        self.assert_once(self.command("type sample.txt", 3.5), TYPE_WORDS)
-        self.assert_once(self.command("dosout", 3.5), DOSOUT_WORDS)
-        redirected = heard_text(self.command("dir > y.txt", 3.5))
+        # with what follows.
+        self.assert_once(self.freedos_command("dir"), DIR_WORDS)
+        self.assert_once(self.freedos_command("type sample.txt"), TYPE_WORDS)
+        self.assert_once(self.freedos_command("dosout"), DOSOUT_WORDS)
+        redirected = heard_text(self.freedos_command("dir > y.txt"))
         for word in DIR_WORDS:
             self.assertNotIn(word, redirected)
 
