@@ -39,9 +39,15 @@ STARTUP_ONLY void reset_chatter() {
     chatter_on = false;
     chatter_buffer.clear();
     chatter_quiet_count = 0;
+    // No DOS vector is chatter's yet.
+    old_int21 = FarPtr{0, 0};
+    old_int29 = FarPtr{0, 0};
+    dos_output_running = false;
 }
 
 FarPtr int10_hook(Registers& registers) {
+    // DOS writing text that chatter has heard from the DOS call already.
+    if (dos_output_running) return old_int10;
     captured_call.ax = registers.ax;
     captured_call.bx = registers.bx;
     captured_call.cx = registers.cx;

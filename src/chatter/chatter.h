@@ -24,3 +24,24 @@ void chatter_flush();
 void chatter_quiet_tick();
 // The main menu's C key.
 void toggle_chatter();
+
+// ---- DOS's own console output ----
+// DOS may write the console without the BIOS vector (DOSBox does), so chatter
+// also hears INT 21h functions 02h, 06h (output), 09h and 40h to the console,
+// and INT 29h, each character as the teletype call it stands for.
+extern FarPtr old_int21;
+extern FarPtr old_int29;
+// Set by the platform's entries while DOS carries out an output call of the
+// two above: the BIOS video calls (and INT 29h) it makes then write text
+// already heard.
+extern volatile bool dos_output_running;
+FarPtr dos_output_hook(Registers& registers);   // INT 21h, the four functions only
+FarPtr fast_console_hook(Registers& registers); // INT 29h outside a DOS output call
+
+// Chatter's vectors (INT 10h, 21h, 29h), put in place and taken off together.
+// INT 10h goes back to old_int10 whatever it holds; the DOS vectors are taken
+// off only while they still point here, and put in only when not already.
+void chatter_hooks_on();
+void chatter_hooks_off();
+// Whether every DOS vector chatter put in still points here (release may go on).
+bool chatter_dos_hooks_ours();

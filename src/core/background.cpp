@@ -77,9 +77,9 @@ void serve_review_request() {
         return;
     }
     // Review mode writes through the BIOS; chatter must not hear it.
-    set_vector(0x10, old_int10);
+    chatter_hooks_off();
     review_mode();
-    if (chatter_on && !menu_active) set_vector(0x10, entry_address(Entry::video));
+    if (chatter_on && !menu_active) chatter_hooks_on();
     review_requested = false;
     if (!menu_active) popup_entered = false;
 }

@@ -218,8 +218,9 @@ void install_routine(uint8_t argument) {
         post_install();
         return;
     }
-    // Our run-time has no exit procedures that could report an error, so the
-    // farewell is all that is left to do.
+    // Chatter's DOS vectors are this copy's to give back; then the farewell
+    // (our run-time has no exit procedures that could report an error).
+    chatter_hooks_off();
     driver_say(farewell);
 }
 

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr uint8_t int7e = 0x7E;
-constexpr uint8_t int10 = 0x10;
 
 constexpr auto in_main = counted("In quorvant main.");
 constexpr auto out_of_main = counted("Out of quorvant main.");
@@ -125,7 +124,7 @@ void leave_menu() {
     driver_say(out_of_main); // a key may cut this one short
     driver_last_voice(VoiceSettings.tone, VoiceSettings.fourth, VoiceSettings.pitch, VoiceSettings.speed);
     // Chatter switched on in the menu starts now; switched off, it stays out.
-    if (chatter_on) set_vector(int10, entry_address(Entry::video));
+    if (chatter_on) chatter_hooks_on();
 }
 
 } // namespace
@@ -141,7 +140,7 @@ void popup_routine() {
     driver_paced = true;
     driver_set_voice(VoiceSettings.tone, VoiceSettings.fourth, VoiceSettings.pitch, VoiceSettings.speed);
     announce_opening();
-    set_vector(int10, old_int10); // chatter must not hear the menu's own writing
+    chatter_hooks_off(); // chatter must not hear the menu's own writing
     read_cursor(saved_column, saved_row, saved_start_line, saved_end_line);
     set_cursor_shape(2, 1);
     take_snapshot(menu_snapshot);

@@ -58,7 +58,12 @@ FarPtr data_address(const void* object, uint16_t size);
 // other address means "jump there with the registers and flags restored".
 using InterruptBody = FarPtr (*)(Registers& registers);
 
-enum class Entry : uint8_t { keyboard, print_screen, video };
+// dos_output (INT 21h) and fast_console (INT 29h) are entered only for DOS's
+// console output: INT 21h functions 02h, 06h, 09h and 40h, and INT 29h
+// outside such a call; everything else goes straight to the previous handler
+// (old_int21, old_int29). While DOS carries out a call entered so,
+// dos_output_running is set.
+enum class Entry : uint8_t { keyboard, print_screen, video, dos_output, fast_console };
 // The far address, storable in a vector, at which the platform enters the
 // handler body bound to `entry` (see the handler table in the platform file).
 FarPtr entry_address(Entry entry);

@@ -1,13 +1,17 @@
 """Foreground benchmark in DOSBox: BENCH.COM counts rounds of work over 36
 ticks (emulated time, cycles fixed) without Quorvant, with Quorvant resident
-and idle, with the scan line watched and with chatter on while it writes
-through the BIOS. Prints the counts and their ratios to the first; asserts
+and idle, with the scan line watched, and with chatter on while it writes
+through the BIOS and through DOS (INT 21h). Prints the counts and their
+ratios to the run without Quorvant writing the same way; with --runs N,
+each case N times and the ratios' minimum, median and maximum. Asserts
 nothing. Run: python3 tests/e2e/bench_dos.py --dos build/dos --tools build/tests/e2e/dos
 With --freedos FLOPPY the same runs are made on FreeDOS, in QEMU (--machine
 qemu, the default) or booted in DOSBox (--machine dosbox).
 """
 
+import argparse
 import os
+import statistics
 import sys
 import time
 
@@ -16,7 +20,7 @@ import dosbox_harness as harness  # noqa: E402
 import freedos_harness  # noqa: E402
 
 
-def run(args, quorvant, menu_keys=None, bios=False):
+def run(args, quorvant, menu_keys=None, writes=""):
     """One DOSBox run of BENCH.COM; menu_keys are typed into the main menu first."""
     programs = [os.path.join(args.dos, "SPEECH.COM"), os.path.join(args.dos, "QUORVANT.COM"),
                 os.path.join(args.tools, "BENCH.COM"), os.path.join(args.tools, "POPWAIT.COM")]
@@ -27,7 +31,7 @@ def run(args, quorvant, menu_keys=None, bios=False):
         # Held still by the menu, POPWAIT.COM ends once it runs again: no key
         # is typed after the menu.
         autoexec.append("POPWAIT.COM w1")
-    autoexec.append("BENCH.COM 1" + ("b" if bios else ""))
+    autoexec.append("BENCH.COM 1" + writes)
     if args.freedos:
         autoexec = autoexec[1:]        # the FreeDOS session begins with its own
         session = freedos_harness.Session(args, programs, autoexec, keyboard=bool(menu_keys),
@@ -56,29 +60,46 @@ def run(args, quorvant, menu_keys=None, bios=False):
         return int(session.text("BENCH1.TXT").strip(), 16)
 
 
+CASES = [
+    ("without Quorvant", dict(quorvant=False)),
+    ("Quorvant resident, idle", dict(quorvant=True)),
+    ("scan line on row 1", dict(quorvant=True, menu_keys=["4", "1", "Return", "5"])),
+    ("without Quorvant, BIOS writes", dict(quorvant=False, writes="b")),
+    ("chatter on, BIOS writes", dict(quorvant=True, writes="b", menu_keys=["c", "5"])),
+    ("without Quorvant, DOS writes", dict(quorvant=False, writes="d")),
+    ("chatter on, DOS writes", dict(quorvant=True, writes="d", menu_keys=["c", "5"])),
+]
+
+
 def main():
     if "--freedos" in sys.argv:
         args, _ = freedos_harness.arguments()
     else:
         args, _ = harness.arguments()
         args.freedos = None
-    cases = [
-        ("without Quorvant", dict(quorvant=False)),
-        ("Quorvant resident, idle", dict(quorvant=True)),
-        ("scan line on row 1", dict(quorvant=True, menu_keys=["4", "1", "Return", "5"])),
-        ("without Quorvant, BIOS writes", dict(quorvant=False, bios=True)),
-        ("chatter on, BIOS writes", dict(quorvant=True, bios=True, menu_keys=["c", "5"])),
-    ]
-    base = {}
-    for name, options in cases:
-        count = run(args, **options)
-        reference = base.setdefault(options.get("bios", False), count)
-        if count is None:
-            print("%-32s not measured (the run, its menu keys or the setting failed)" % name)
-        elif reference:
-            print("%-32s %10d rounds  %.3f" % (name, count, count / reference))
-        else:
-            print("%-32s %10d rounds" % (name, count))
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=1)
+    extra, _ = parser.parse_known_args(sys.argv[1:])
+    ratios = {name: [] for name, _ in CASES}
+    for number in range(extra.runs):
+        if extra.runs > 1:
+            print("run %d" % (number + 1))
+        base = {}
+        for name, options in CASES:
+            count = run(args, **options)
+            reference = base.setdefault(options.get("writes", ""), count)
+            if count is None:
+                print("%-32s not measured (the run, its menu keys or the setting failed)" % name)
+            elif reference:
+                ratios[name].append(count / reference)
+                print("%-32s %10d rounds  %.3f" % (name, count, count / reference))
+            else:
+                print("%-32s %10d rounds" % (name, count))
+    if extra.runs > 1:
+        print("ratios over %d runs: min median max" % extra.runs)
+        for name, found in ratios.items():
+            if found:
+                print("%-32s %.3f %.3f %.3f" % (name, min(found), statistics.median(found), max(found)))
 
 
 if __name__ == "__main__":

@@ -4,7 +4,8 @@ the prompt, review mode (line and word moves, repeats, spelling, the status
 report, reading to the end, a spelled reading, locate, another window, the
 dictionary editor and the window form from inside it), the main menu (the
 dictionary editor with a save, the window form, the scan line, review mode on
-top of the menu, chatter) and chatter hearing a program write through the BIOS.
+top of the menu, chatter) and chatter hearing a program write through the BIOS
+and through DOS.
 
 The start-up code paints the stacks with A5h, so what a stack never reached
 still holds the paint: counted from the bottom up, the untouched bytes give
@@ -200,6 +201,11 @@ class StackDepth(unittest.TestCase):
         self.assertTrue(s.wait_for_file("DONE1.TXT", WAIT), "POPWAIT did not end")
         self.assertEqual(s.text("DONE1.TXT"), "ok")
         self.expect("Written through the BIOS.", left)
+        # Chatter hearing a program write through DOS (INT 21h, INT 29h).
+        self.at_prompt("DOSOUT.COM")
+        heard = harness.wait_until(lambda: any(
+            t.strip() == "Fast console output." for t in s.utterances()[left:]), WAIT)
+        self.assertTrue(heard, "DOSOUT was not heard; said: %r" % s.utterances()[left:])
         self.at_prompt("dir")
         self.settle()
 
@@ -219,7 +225,7 @@ class StackDepth(unittest.TestCase):
         layout = stack_layout(ELF)
         programs = [os.path.join(ARGS.dos, name) for name in
                     ("SPEECH.COM", "QUORVANT.COM", "DOSCHECK.COM")]
-        programs.append(os.path.join(ARGS.tools, "POPWAIT.COM"))
+        programs += [os.path.join(ARGS.tools, "POPWAIT.COM"), os.path.join(ARGS.tools, "DOSOUT.COM")]
         autoexec = ["@echo off", "SPEECH.COM > NUL", "QUORVANT.COM", "cls", "type TEXT.TXT",
                     "echo x> READY0.TXT"]
         self.session = harness.Session(ARGS, programs, autoexec, keyboard=True, stay=True,

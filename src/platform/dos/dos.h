@@ -13,6 +13,8 @@ extern uint8_t main_stack_top[];
 extern uint8_t interrupt_stack_top[];
 extern uint8_t resident_top_paragraphs[];
 extern uint8_t dos_entries[];
+extern uint8_t dos_output_entry[];
+extern uint8_t fast_console_entry[];
 extern uint8_t dos_disk_entry[];
 extern uint8_t dos_old_int13[];
 extern uint8_t dos_break_entry[];
@@ -39,7 +41,7 @@ uint32_t platform_interrupt(Registers* registers, uint32_t entry_number);
 
 // Interrupt entries beyond the system's own three (Entry): the kit's.
 enum KitEntry : uint8_t {
-    kit_timer_entry = 3,
+    kit_timer_entry = 5,
     kit_keyboard_entry,
     kit_keyboard_services_entry,
     kit_idle_entry,

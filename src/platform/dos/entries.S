@@ -12,7 +12,7 @@
         .globl  dos_entries
         .p2align 3
 dos_entries:
-        .irp    number, 0, 1, 2, 3, 4, 5, 6, 7
+        .irp    number, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9
         .p2align 3
         pushw   %ax
         pushw   $\number
@@ -95,6 +95,87 @@ interrupt_common:
         lretw
 return_from_interrupt:
         iret
+
+// Goes on at the far address kept at `vector` in our data, with every
+// register and flag as the caller left them.
+        .macro  chain_to vector
+        pushw   %ax                     // room for the address (pushes keep the flags)
+        pushw   %ax
+        pushw   %bp
+        movw    %sp, %bp
+        pushw   %ds
+        movw    %cs:code_data_segment, %ds
+        pushw   \vector+2
+        popw    4(%bp)
+        pushw   \vector
+        popw    2(%bp)
+        popw    %ds
+        popw    %bp
+        lretw
+        .endm
+
+// Enters body `number` through the common path as if by an INT whose return
+// leads to dos_output_done, with dos_output_running set. The body's previous
+// handler, DOS, so runs on the caller's own stack: a Ctrl+C that ends the
+// program inside the call leaves nothing of ours behind.
+        .macro  output_call number
+        pushw   %ds
+        movw    %cs:code_data_segment, %ds
+        movb    $1, dos_output_running
+        popw    %ds
+        pushw   %ax                     // room for the INT frame
+        pushw   %ax
+        pushw   %ax
+        pushw   %bp
+        movw    %sp, %bp
+        pushw   %ax
+        movw    12(%bp), %ax            // the caller's flags
+        movw    %ax, 6(%bp)
+        movw    %cs, 4(%bp)
+        movw    $dos_output_done, 2(%bp)
+        popw    %ax
+        popw    %bp
+        jmp     dos_entries + 8 * \number
+        .endm
+
+// INT 21h while chatter listens: console output to the body, the rest
+// straight on.
+        .globl  dos_output_entry, fast_console_entry
+dos_output_entry:
+        pushfw
+        cmpb    $0x02, %ah
+        je      1f
+        cmpb    $0x06, %ah
+        je      1f
+        cmpb    $0x09, %ah
+        je      1f
+        cmpb    $0x40, %ah
+        je      1f
+        popfw
+        chain_to old_int21
+1:      popfw
+        output_call 3
+
+// INT 29h: inside DOS's own output call the text is heard already.
+fast_console_entry:
+        pushfw
+        pushw   %ds
+        movw    %cs:code_data_segment, %ds
+        cmpb    $0, dos_output_running
+        popw    %ds
+        jne     1f
+        popfw
+        output_call 4
+1:      popfw
+        chain_to old_int29
+
+// DOS's status flags (carry) go back to the caller.
+dos_output_done:
+        pushw   %ds
+        movw    %cs:code_data_segment, %ds
+        movb    $0, dos_output_running
+        popw    %ds
+        lretw   $2
 
 // INT 13h: counts disk calls in progress, so that nothing is started in the
 // middle of one.

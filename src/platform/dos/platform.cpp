@@ -12,21 +12,28 @@ void set_vector(uint8_t interrupt_number, FarPtr routine) {
 
 FarPtr data_address(const void* object, uint16_t) { return FarPtr{code_offset(object), data_segment}; }
 
-// Entry number n is dos_entries + 8n (entries.S); the first three are Entry.
+// Entry number n is dos_entries + 8n (entries.S); the first five are Entry.
 constinit InterruptBody const interrupt_bodies[] = {
-    keyboard_handler, print_screen_handler, int10_hook,
+    keyboard_handler, print_screen_handler, int10_hook, dos_output_hook, fast_console_hook,
     kit_timer, kit_keyboard, kit_keyboard_services, kit_idle, kit_multiplex,
 };
 
 FarPtr kit_entry_address(uint8_t entry_number) {
     return FarPtr{static_cast<uint16_t>(code_offset(dos_entries) + 8 * entry_number), code_segment};
 }
-FarPtr entry_address(Entry entry) { return kit_entry_address(static_cast<uint8_t>(entry)); }
+// DOS's output vectors enter through a filter of their own (entries.S).
+FarPtr entry_address(Entry entry) {
+    if (entry == Entry::dos_output) return code_address(dos_output_entry);
+    if (entry == Entry::fast_console) return code_address(fast_console_entry);
+    return kit_entry_address(static_cast<uint8_t>(entry));
+}
 
 extern "C" uint32_t platform_interrupt(Registers* registers, uint32_t entry_number) {
-    // A BIOS video call runs with interrupts allowed; chatter's body may
-    // speak from inside it.
-    if (entry_number == static_cast<uint8_t>(Entry::video)) dos_enable_interrupts();
+    // BIOS video and DOS output calls run with interrupts allowed; chatter's
+    // bodies may speak from inside them.
+    if (entry_number >= static_cast<uint8_t>(Entry::video) &&
+        entry_number <= static_cast<uint8_t>(Entry::fast_console))
+        dos_enable_interrupts();
     // A keyboard interrupt's scan code is read once, by the outermost of our
     // handlers; the inner ones and the BIOS (through INT 15h) get that one.
     bool keyboard = entry_number == static_cast<uint8_t>(Entry::keyboard) ||

@@ -62,6 +62,14 @@ std::string hex4(uint16_t v) {
 
 std::string where(FarPtr p) { return hex4(p.segment) + ":" + hex4(p.offset); }
 
+FarPtr output_call(InterruptBody body, Registers& registers) {
+    dos_output_running = true;
+    const FarPtr next = body(registers);
+    if (!is_null(next)) call_interrupt_routine(next, registers);
+    dos_output_running = false;
+    return FarPtr{0, 0};
+}
+
 } // namespace
 
 bool on_cpu() { return mine != nullptr; }
@@ -195,11 +203,27 @@ void bios_call(uint8_t interrupt_number, Registers& registers) {
 FarPtr entry_address(Entry entry) {
     const FarPtr at{static_cast<uint16_t>(entry_offset + 16 * static_cast<uint8_t>(entry)),
                     program_segment()};
-    if (!has_routine(at)) {
-        InterruptBody body = entry == Entry::keyboard       ? keyboard_handler
-                             : entry == Entry::print_screen ? print_screen_handler
-                                                            : int10_hook;
-        place_routine(at, body);
+    if (has_routine(at)) return at;
+    switch (entry) {
+    case Entry::keyboard: place_routine(at, keyboard_handler); break;
+    case Entry::print_screen: place_routine(at, print_screen_handler); break;
+    case Entry::video: place_routine(at, int10_hook); break;
+    // As the DOS build's filters (entries.S): only console output reaches
+    // the body, and DOS carries the call out with dos_output_running set.
+    case Entry::dos_output:
+        place_routine(at, [](Registers& r) {
+            const uint8_t function = high_byte(r.ax);
+            if (function != 0x02 && function != 0x06 && function != 0x09 && function != 0x40)
+                return old_int21;
+            return output_call(dos_output_hook, r);
+        });
+        break;
+    case Entry::fast_console:
+        place_routine(at, [](Registers& r) {
+            if (dos_output_running) return old_int29;
+            return output_call(fast_console_hook, r);
+        });
+        break;
     }
     return at;
 }
@@ -244,6 +268,7 @@ void power_on(const Setup& s) {
     bios_install();
     keyboard_install();
     video_install();
+    dos_console_install();
     driver_install();
     console_reset();
     files_reset();

@@ -93,6 +93,7 @@ uint16_t video_segment();
 uint16_t page_size();
 void set_page_size();
 void video_interrupt(Registers& r);
+void dos_console_install();
 void keyboard_install();
 void hardware_key(uint8_t code);   // one keyboard interrupt
 void driver_install();

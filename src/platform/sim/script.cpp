@@ -209,6 +209,13 @@ public:
             arguments(w, 2, 3);
             return bios_write_string(static_cast<uint8_t>(hex(w[1], 3)), w[2], page(w, 3));
         }
+        if (c == "dosprint") return arguments(w, 1, 1), dos_print(w[1]);
+        if (c == "doswrite") {
+            arguments(w, 2, 2);
+            return dos_write(static_cast<uint16_t>(decimal(w[1], 0xFFFF)), w[2]);
+        }
+        if (c == "fastconsole") return arguments(w, 1, 1), fast_console(w[1]);
+        if (c == "redirect") return arguments(w, 1, 1), redirect_output(yes_no(w[1]));
         if (c == "dump") return arguments(w, 0, 0), dump();
         if (c == "vector") {
             arguments(w, 1, 1);
@@ -301,6 +308,7 @@ private:
             else if (name == "keyroutine") s.driver_key_routine = yes_no(value);
             else if (name == "printer") s.printer_port = static_cast<uint16_t>(hex(value, 0xFFFF));
             else if (name == "tsrfails") s.tsr_init_fails = yes_no(value);
+            else if (name == "dosbios") s.dos_through_bios = yes_no(value);
             else throw Failure("setup knows no " + name);
         }
         power_on(s);

@@ -45,6 +45,9 @@ struct Setup {
     std::string root;
     // Makes DoTsrInit fail (it returns 1), as when DOS cannot keep the program.
     bool tsr_init_fails = false;
+    // How DOS writes the console: false as DOSBox's own DOS (into video memory,
+    // not through INT 10h), true as FreeDOS and MS-DOS (INT 29h, then INT 10h).
+    bool dos_through_bios = false;
 };
 
 // A fresh machine: memory cleared, BIOS data area and vectors set up, events
@@ -129,6 +132,16 @@ void bios_teletype(const std::string& text, uint8_t page = 0);                  
 void bios_write_char(uint8_t function, uint8_t character, uint16_t count, uint8_t page = 0); // 09h/0Ah
 void bios_write_string(uint8_t write_mode, const std::string& bytes, uint8_t page = 0);    // 13h
 void bios_video_call(Registers& registers);
+
+// ---- a foreground program writing through DOS (Setup::dos_through_bios) ------------------
+void dos_call(Registers& registers);                        // INT 21h
+void dos_write_char(uint8_t function, uint8_t character);   // 02h or 06h, DL = character
+void dos_print(const std::string& text);                    // 09h; the "$" is added
+void dos_write(uint16_t handle, const std::string& bytes);  // 40h
+void fast_console(const std::string& text);                 // INT 29h, one call a character
+// Standard output (handle 1, and so 02h, 06h, 09h) to a file, as DIR > FILE.
+void redirect_output(bool to_file);
+std::string redirected_output();
 
 // ---- memory, vectors, files -------------------------------------------------------------------
 uint8_t peek8(uint16_t segment, uint16_t offset);

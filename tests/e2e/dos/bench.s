@@ -1,6 +1,9 @@
-# BENCH.COM n[b]: counts rounds of work over 36 timer ticks and writes the
-# count (hex) into BENCHn.TXT. With "b", every 256th round also writes a
-# character through the BIOS (INT 10h, AH=0Eh), as a chatty program would.
+# BENCH.COM n[m]: counts rounds of work over 36 timer ticks and writes the
+# count (hex) into BENCHn.TXT. Every 256th round also writes a character, as
+# a chatty program would, by mode m: "b" through the BIOS (INT 10h, AH=0Eh),
+# "d" through DOS (INT 21h, AH=02h). Every 32nd character is a full stop and
+# every 64th line ends, so that chatter speaks many short phrases and the
+# count moves in small steps rather than whole 255-character flushes.
         .code16
         .text
         .globl  _start
@@ -18,8 +21,7 @@ _start:
 3:      cmp     %es:0x46C, %bx          # start on a tick's edge
         je      3b
         mov     %es:0x46C, %bx
-        add     $36, %bx
-        mov     %bx, end_tick
+        mov     %bx, start_tick
         xor     %si, %si                # the count, DI:SI
         xor     %di, %di
 4:      add     $1, %si
@@ -27,23 +29,28 @@ _start:
         mov     $7, %cx                 # a little work per round
 5:      rol     %cl, %ax
         loop    5b
-        cmpb    $'b', mode
-        jne     6f
         test    $0xFF, %si
         jnz     6f
-        mov     $0x0E41, %ax            # "A"
+        cmpb    $'b', mode
+        je      7f
+        cmpb    $'d', mode
+        jne     6f
+7:      mov     $'A', %al
+        test    $0x1F00, %si
+        jnz     8f
+        mov     $'.', %al
         test    $0x3F00, %si
-        jnz     7f
-        mov     $0x0E0D, %ax            # a new line now and then
-        int     $0x10
-        mov     $0x0E0A, %ax
-7:      xor     %bx, %bx
-        int     $0x10
+        jnz     8f
+        mov     $0x0D, %al              # a new line now and then
+        call    put
+        mov     $0x0A, %al
+8:      call    put
         xor     %ax, %ax
         mov     %ax, %es
-        mov     end_tick, %bx           # (BX held the page)
-6:      cmp     %es:0x46C, %bx          # until the count reaches BX
-        jg      4b
+6:      mov     %es:0x46C, %ax          # ticks since the start, unsigned, so
+        sub     start_tick, %ax         # that the count's wrap does not matter
+        cmp     $36, %ax
+        jb      4b
         mov     $text, %bx
         mov     %di, %ax
         call    hex
@@ -64,6 +71,18 @@ _start:
 9:      mov     $0x4C00, %ax
         int     $0x21
 
+# Writes the character in AL as the mode says; keeps SI and DI.
+put:    cmpb    $'d', mode
+        je      1f
+        mov     $0x0E, %ah
+        xor     %bx, %bx
+        int     $0x10
+        ret
+1:      mov     %al, %dl
+        mov     $0x02, %ah
+        int     $0x21
+        ret
+
 hex:    mov     $4, %cx
 1:      rol     $4, %ax
         mov     %al, %dl
@@ -82,5 +101,5 @@ hex:    mov     $4, %cx
         .data
 mode:           .byte   0
 file_name:      .asciz  "BENCH0.TXT"
-end_tick:       .word   0
+start_tick:     .word   0
 text:           .ascii  "00000000"

@@ -71,6 +71,12 @@ FarPtr video_body(Registers& r) {
 FarPtr keyboard_handler(Registers& r) { return keyboard_body(r); }
 FarPtr print_screen_handler(Registers& r) { return print_screen_body(r); }
 FarPtr int10_hook(Registers& r) { return video_body(r); }
+// The DOS output entries of the platform are not checked here.
+FarPtr old_int21 = {0, 0};
+FarPtr old_int29 = {0, 0};
+volatile bool dos_output_running = false;
+FarPtr dos_output_hook(Registers&) { return old_int21; }
+FarPtr fast_console_hook(Registers&) { return old_int29; }
 
 namespace {
 void check_console() {

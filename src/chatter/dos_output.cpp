@@ -1,0 +1,119 @@
+// Chatter of DOS's own console output. A DOS that writes the console without
+// the BIOS video vector (DOSBox's does) is heard here instead: each character
+// a program hands DOS for the console goes to the chatter callback as the
+// teletype call it stands for, on the active page. A DOS that does pass the
+// BIOS (FreeDOS, MS-DOS) is heard here too, and the platform's entries keep
+// its BIOS calls out of chatter while the DOS call runs, so nothing is heard
+// twice.
+#include "chatter/chatter.h"
+#include "platform/platform.h"
+
+#include "core/core.h"
+
+constinit FarPtr old_int21 = {0, 0};
+constinit FarPtr old_int29 = {0, 0};
+constinit volatile bool dos_output_running = false;
+
+namespace {
+
+constexpr uint8_t int23 = 0x23;
+constexpr uint16_t carry_flag = 0x01;
+constexpr uint16_t is_device = 0x80;
+constexpr uint16_t is_console_output = 0x02;
+constexpr uint8_t teletype = 0x0E;
+
+// A bare iret for INT 23h while DOS is asked about a handle: with BREAK ON
+// any DOS call may see a Ctrl+C, and DOS must not end the program inside a
+// call of ours.
+constinit uint8_t ignore_break[1] = {0xCF};
+
+// Output that DOS sends to a file or another device (DIR > FILE) is not
+// the screen's.
+bool is_console(uint16_t handle) {
+    Registers question{};
+    question.ax = 0x4400;
+    question.bx = handle;
+    const FarPtr saved_break = get_vector(int23);
+    set_vector(int23, data_address(ignore_break, sizeof ignore_break));
+    call_interrupt_routine(old_int21, question);
+    set_vector(int23, saved_break);
+    if (question.flags & carry_flag) return false;
+    return (question.dx & (is_device | is_console_output)) == (is_device | is_console_output);
+}
+
+void hear(uint8_t character) {
+    captured_call.ax = static_cast<uint16_t>(teletype << 8 | character);
+    captured_call.bx = static_cast<uint16_t>(far_read8(0x40, 0x62) << 8);
+    captured_call.cx = 1;
+    captured_call.es = 0;
+    captured_call.bp = 0;
+    kit_call_user(kit_id_number, FarPtr{0, 0});
+}
+
+// Puts `entry` in the vector unless chatter's is there already, keeping the
+// handler it found; a previous handler of 0:0 means not hooked now.
+[[gnu::noinline]] void hook(uint8_t number, Entry entry, FarPtr& previous) {
+    if (!is_null(previous)) return;
+    previous = get_vector(number);
+    set_vector(number, entry_address(entry));
+}
+
+[[gnu::noinline]] bool points_here(uint8_t number, Entry entry) {
+    return same_address(get_vector(number), entry_address(entry));
+}
+
+// A program that hooked the vector on top of ours keeps it; ours stays in
+// its chain and passes everything on.
+[[gnu::noinline]] void unhook(uint8_t number, Entry entry, FarPtr& previous) {
+    if (is_null(previous) || !points_here(number, entry)) return;
+    set_vector(number, previous);
+    previous = FarPtr{0, 0};
+}
+
+[[gnu::noinline]] bool hooked_elsewhere(uint8_t number, Entry entry, FarPtr previous) {
+    return !is_null(previous) && !points_here(number, entry);
+}
+
+} // namespace
+
+FarPtr dos_output_hook(Registers& registers) {
+    const uint8_t function = high_byte(registers.ax);
+    const uint8_t character = low_byte(registers.dx);
+    if (function == 0x06 && character == 0xFF) return old_int21; // input
+    // Functions 02h, 06h and 09h write to standard output, which may be redirected.
+    if (!is_console(function == 0x40 ? registers.bx : 1)) return old_int21;
+    if (function == 0x02 || function == 0x06) {
+        hear(character);
+        return old_int21;
+    }
+    // 40h: CX bytes; 09h: up to the "$", at most a segment's worth without one.
+    uint16_t count = function == 0x40 ? registers.cx : 0xFFFF;
+    for (uint16_t at = registers.dx; count != 0; --count, ++at) {
+        const uint8_t next = far_read8(registers.ds, at);
+        if (function == 0x09 && next == '$') break;
+        hear(next);
+    }
+    return old_int21;
+}
+
+FarPtr fast_console_hook(Registers& registers) {
+    hear(low_byte(registers.ax));
+    return old_int29;
+}
+
+void chatter_hooks_on() {
+    set_vector(0x10, entry_address(Entry::video));
+    hook(0x21, Entry::dos_output, old_int21);
+    hook(0x29, Entry::fast_console, old_int29);
+}
+
+void chatter_hooks_off() {
+    set_vector(0x10, old_int10);
+    unhook(0x21, Entry::dos_output, old_int21);
+    unhook(0x29, Entry::fast_console, old_int29);
+}
+
+bool chatter_dos_hooks_ours() {
+    return !hooked_elsewhere(0x21, Entry::dos_output, old_int21) &&
+           !hooked_elsewhere(0x29, Entry::fast_console, old_int29);
+}
