@@ -73,7 +73,7 @@ def main():
         address, size, letter, name = int(parts[0], 16), int(parts[1], 16), parts[2], parts[3]
         for kind, (low, high, letters) in ranges.items():
             if letter in letters and low <= address < high:
-                owner = owners.get(plain(name), "platform" if kind.startswith("start") else "?")
+                owner = owners.get(plain(name), "other")
                 table[(owner, kind)] = table.get((owner, kind), 0) + size
                 items.append((size, kind, owner, name))
                 break
