@@ -1,8 +1,10 @@
 # Prints the sizes of a linked DOS program:
-#   cmake -DELF=x.elf -DIMAGE=X.COM -DNM=nm [-DUPPER_BLOCK=n -DUPPER_TAKEN=n -DUPPER_EXTRA=n] -P sizes.cmake
-# With UPPER_BLOCK, fails when the program does not load into an upper memory
-# block of UPPER_BLOCK paragraphs of which UPPER_TAKEN are taken already and
-# UPPER_EXTRA more go with the program (its environment and the blocks' headers).
+#   cmake -DELF=x.elf -DIMAGE=X.COM -DNM=nm [upper memory options] -P sizes.cmake
+# With -DUPPER_BLOCK=n, fails when the program does not load into an upper
+# memory block of n paragraphs (its header included) after the speech driver:
+# the driver keeps its resident paragraphs (the symbol resident_paragraphs of
+# -DSPEECH_ELF=speech.elf) and -DSPEECH_EXTRA=n more, and the program needs
+# -DUPPER_EXTRA=n beyond what it asks for at load time.
 execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE symbols)
 foreach(name data_end bss_start bss_end room_start room_end stacks_end resident_code_start
         resident_code_end transient_start transient_end startup_data_start startup_data_end
@@ -27,7 +29,13 @@ message("${file}: data ${data} + .bss ${bss} + start-up room ${room} + stacks ${
         "resident ${resident_top_paragraphs} paragraphs (${resident_bytes} bytes with the PSP), "
         "at load ${load_paragraphs} paragraphs (${load_bytes} bytes)")
 if(DEFINED UPPER_BLOCK)
-  math(EXPR free "${UPPER_BLOCK} - ${UPPER_TAKEN}")
+  execute_process(COMMAND ${NM} ${SPEECH_ELF} OUTPUT_VARIABLE speech_symbols)
+  string(REGEX MATCH "([0-9a-f]+) [A-Za-z] resident_paragraphs\n" found "${speech_symbols}")
+  if(NOT found)
+    message(FATAL_ERROR "${SPEECH_ELF}: no symbol resident_paragraphs")
+  endif()
+  math(EXPR speech "0x${CMAKE_MATCH_1}")
+  math(EXPR free "${UPPER_BLOCK} - ${speech} - ${SPEECH_EXTRA}")
   math(EXPR margin "${free} - ${UPPER_EXTRA} - ${load_paragraphs}")
   math(EXPR margin_bytes "${margin} * 16")
   if(margin LESS 0)
@@ -35,6 +43,6 @@ if(DEFINED UPPER_BLOCK)
             "for its environment and block headers, but the upper memory block has ${free} "
             "left of ${UPPER_BLOCK}: LH would load it low")
   endif()
-  message("${file}: loads into the upper memory block with ${margin} paragraphs "
-          "(${margin_bytes} bytes) to spare")
+  message("${file}: loads into the upper memory block after SPEECH.COM (${speech} paragraphs "
+          "resident) with ${margin} paragraphs (${margin_bytes} bytes) to spare")
 endif()
