@@ -231,6 +231,10 @@ TEST(ScreenReadWindows, TextAroundTheMarkIncludesTheMarkedCellInBoth) {
     });
 }
 
+std::string word_of(const WordTableEntry& word) {
+    return std::string(reinterpret_cast<const char*>(word_text(word)), word.length);
+}
+
 struct Word {
     std::string text;
     int end;
@@ -268,7 +272,7 @@ TEST(ScreenWordTable, OnlySpacesSeparateWords) {
             cut_words(10);
             ASSERT_EQ(WordTable.count, c.words.size());
             for (size_t k = 0; k < c.words.size(); ++k) {
-                EXPECT_EQ(text_of(WordTable.words[k].text), c.words[k].text);
+                EXPECT_EQ(word_of(WordTable.words[k]), c.words[k].text);
                 EXPECT_EQ(WordTable.words[k].end_position, c.words[k].end);
             }
         });
@@ -282,7 +286,7 @@ TEST(ScreenWordTable, EightyCharactersHoldFortyWords) {
         ASSERT_EQ(LineTable[0].length, 80);
         cut_words(1);
         ASSERT_EQ(WordTable.count, 40);
-        EXPECT_EQ(text_of(WordTable.words[39].text), "n");
+        EXPECT_EQ(word_of(WordTable.words[39]), "n");
         EXPECT_EQ(WordTable.words[39].end_position, 80);
         EXPECT_EQ(WordTable.words[0].end_position, 2);
     });

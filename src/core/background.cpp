@@ -56,8 +56,7 @@ bool echo_one_key() {
     const uint8_t code = (read >= 1 && read <= key_ring_size) ? key_ring[read - 1] : 0;
     decrement_indivisibly(&ring_count);
     SpeechLine.clear();
-    if (code >= 1 && code <= sizeof KeyNameTable / sizeof KeyNameTable[0])
-        SpeechLine.assign(KeyNameTable[code - 1]);
+    if (const uint8_t* name = key_name(code)) SpeechLine.append_bytes(name + 1, name[0]);
     ring_read_index = advanced(read);
     if (is_modifier(code) && SpeechLine.equals(last_key_name)) {
         take_back_voice();

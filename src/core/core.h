@@ -52,7 +52,13 @@ extern volatile uint8_t ring_read_index;
 extern volatile uint8_t ring_count;
 void reset_key_ring();
 
-extern const CountedString<20> KeyNameTable[88]; // scan code s at [s - 1]
+// The key names (each at most 20 characters) for the scan codes 01h to 58h,
+// packed; key_name gives the counted name of one, or null for other codes.
+constexpr uint8_t key_name_count = 88;
+constexpr uint8_t key_name_capacity = 20;
+struct KeyNameBlock;
+extern const KeyNameBlock KeyNameTable;
+const uint8_t* key_name(uint8_t scan_code);
 
 FarPtr keyboard_handler(Registers& registers);     // INT 9
 FarPtr print_screen_handler(Registers& registers); // INT 5

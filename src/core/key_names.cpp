@@ -3,36 +3,77 @@
 
 namespace {
 
-// A name padded to the table's fixed entry width, built at compile time.
-template <size_t L>
-consteval CountedString<20> key(const char (&s)[L]) {
-    static_assert(L - 1 <= 20, "a key name holds at most 20 characters");
-    CountedString<20> out{};
-    out.length = static_cast<uint8_t>(L - 1);
-    for (size_t i = 0; i + 1 < L; ++i) out.text[i] = static_cast<uint8_t>(s[i]);
-    return out;
+// Some names are spelled for the synthesiser's ear, not the eye.
+constexpr const char* names[] = {
+    "escape", "one", "two", "three", "four",                 // 01-05
+    "five", "six", "seven", "eight", "nine",                 // 06-0A
+    "zeero", "minus", "equals", "back space", "tab",         // 0B-0F
+    "Q", "W", "E", "R", "T", "Y", "U",                       // 10-16
+    "I", "O", "P", "left brace", "right brace",              // 17-1B
+    "enter", "controal", "ay", "S", "D", "F",                // 1C-21
+    "G", "H", "J", "K", "L", "semea coalan",                 // 22-27
+    "apostrophee", "back quote", "left shift",               // 28-2A
+    "back slash", "Z", "X", "C", "V", "B",                   // 2B-30
+    "N", "M", "comma", "period", "slash",                    // 31-35
+    "right shift", "times", "alt", "space",                  // 36-39
+    "caps lock", "F1", "F2", "F3", "F4", "F5",               // 3A-3F
+    "F6", "F7", "F8", "F9", "F ten", "num lock",             // 40-45
+    "scroll lock", "home", "up arrow", "page up",            // 46-49
+    "minus sign", "left arrow", "5", "right arrow",          // 4A-4D
+    "plus", "end", "down arrow", "page down",                // 4E-51
+    "insert", "delete", "", "", "",                          // 52-56
+    "F eleven", "F 12",                                      // 57-58
+};
+static_assert(sizeof names / sizeof names[0] == key_name_count);
+
+consteval uint16_t length_of(const char* s) {
+    uint16_t n = 0;
+    while (s[n] != 0) ++n;
+    return n;
+}
+
+consteval bool names_fit() {
+    for (const char* name : names)
+        if (length_of(name) > key_name_capacity) return false;
+    return true;
+}
+static_assert(names_fit(), "a key name holds at most 20 characters");
+
+consteval uint16_t block_size() {
+    uint16_t size = 0;
+    for (const char* name : names) size += length_of(name) + 1;
+    return size;
 }
 
 } // namespace
 
-// Some names are spelled for the synthesiser's ear, not the eye.
-extern const CountedString<20> KeyNameTable[88] = {
-    key("escape"), key("one"), key("two"), key("three"), key("four"),          // 01-05
-    key("five"), key("six"), key("seven"), key("eight"), key("nine"),          // 06-0A
-    key("zeero"), key("minus"), key("equals"), key("back space"), key("tab"),  // 0B-0F
-    key("Q"), key("W"), key("E"), key("R"), key("T"), key("Y"), key("U"),      // 10-16
-    key("I"), key("O"), key("P"), key("left brace"), key("right brace"),       // 17-1B
-    key("enter"), key("controal"), key("ay"), key("S"), key("D"), key("F"),    // 1C-21
-    key("G"), key("H"), key("J"), key("K"), key("L"), key("semea coalan"),     // 22-27
-    key("apostrophee"), key("back quote"), key("left shift"),                  // 28-2A
-    key("back slash"), key("Z"), key("X"), key("C"), key("V"), key("B"),       // 2B-30
-    key("N"), key("M"), key("comma"), key("period"), key("slash"),             // 31-35
-    key("right shift"), key("times"), key("alt"), key("space"),                // 36-39
-    key("caps lock"), key("F1"), key("F2"), key("F3"), key("F4"), key("F5"),   // 3A-3F
-    key("F6"), key("F7"), key("F8"), key("F9"), key("F ten"), key("num lock"), // 40-45
-    key("scroll lock"), key("home"), key("up arrow"), key("page up"),          // 46-49
-    key("minus sign"), key("left arrow"), key("5"), key("right arrow"),        // 4A-4D
-    key("plus"), key("end"), key("down arrow"), key("page down"),              // 4E-51
-    key("insert"), key("delete"), key(""), key(""), key(""),                   // 52-56
-    key("F eleven"), key("F 12"),                                              // 57-58
+// The names as counted texts one after another, in scan-code order: a
+// quarter of the room that entries of a fixed width took, and the table
+// stays resident.
+struct KeyNameBlock {
+    uint8_t bytes[block_size()];
 };
+
+namespace {
+
+consteval KeyNameBlock packed() {
+    KeyNameBlock block{};
+    uint16_t at = 0;
+    for (const char* name : names) {
+        const uint16_t n = length_of(name);
+        block.bytes[at++] = static_cast<uint8_t>(n);
+        for (uint16_t i = 0; i < n; ++i) block.bytes[at++] = static_cast<uint8_t>(name[i]);
+    }
+    return block;
+}
+
+} // namespace
+
+constinit const KeyNameBlock KeyNameTable = packed();
+
+const uint8_t* key_name(uint8_t scan_code) {
+    if (scan_code < 1 || scan_code > key_name_count) return nullptr;
+    const uint8_t* name = KeyNameTable.bytes;
+    for (uint8_t s = 1; s < scan_code; ++s) name += name[0] + 1;
+    return name;
+}

@@ -21,29 +21,32 @@ constinit uint8_t private_stack[private_stack_size] = {};
 
 namespace {
 
-constexpr char state_file[] = "\\quorvant.dat";
+STARTUP_TEXT constexpr char state_file[] = "\\quorvant.dat";
 constexpr uint8_t int7e = 0x7E;
 constexpr uint16_t patch_offset = 34;  // the driver's patchable jump
 constexpr uint16_t marker_offset = 2;  // where our driver's routine carries its name
-constexpr uint8_t speech_marker[8] = {'Q', 'V', 'S', 'P', 'E', 'E', 'C', 'H'};
+STARTUP_TEXT constexpr uint8_t speech_marker[8] = {'Q', 'V', 'S', 'P', 'E', 'E', 'C', 'H'};
 constexpr uint16_t two_nops = 0x9090;
 
 constexpr uint8_t hot_key_scan_code = 2;  // the "1" key
 constexpr uint8_t hot_key_shift_mask = 12; // Ctrl and Alt
 constexpr uint16_t kit_options = 4464;
 
-constinit auto banner_title = counted(" QUORVANT SCREEN READER ");
-constinit auto banner_version = counted(" Version 2.08.");
-constinit auto banner_notice_1 = counted(" Speaks the text screen behind every program. ");
-constinit auto banner_notice_2 = counted(" Print Screen starts screen review mode. ");
-constinit auto hot_key_line = counted(" Press Alt-Ctrl-1 to activate quorvant Menu.");
-constinit auto hot_key_said = counted("Press Alt & control & 1 to activate quorvant menu.");
 constinit auto farewell = counted("quorvant has been removed from memory.");
-constinit auto already_said =
+
+// Said and shown only by the start-up and a second start: kept with the
+// start-up code, so they take no resident memory.
+STARTUP_TEXT constexpr auto banner_title = counted(" QUORVANT SCREEN READER ");
+STARTUP_TEXT constexpr auto banner_version = counted(" Version 2.08.");
+STARTUP_TEXT constexpr auto banner_notice_1 = counted(" Speaks the text screen behind every program. ");
+STARTUP_TEXT constexpr auto banner_notice_2 = counted(" Print Screen starts screen review mode. ");
+STARTUP_TEXT constexpr auto hot_key_line = counted(" Press Alt-Ctrl-1 to activate quorvant Menu.");
+STARTUP_TEXT constexpr auto hot_key_said = counted("Press Alt & control & 1 to activate quorvant menu.");
+STARTUP_TEXT constexpr auto already_said =
     counted("quorvant has already been installed!  Use control & Alt & 1 to popup the menu.");
-constinit auto already_line_1 = counted("QUORVANT HAS ALREADY BEEN INSTALLED!");
-constinit auto already_line_2 = counted("  Use ALT-CTRL-1 to PopUp the MENU.");
-constinit auto init_failed = counted("DoTsrInit function failed!");
+STARTUP_TEXT constexpr auto already_line_1 = counted("QUORVANT HAS ALREADY BEEN INSTALLED!");
+STARTUP_TEXT constexpr auto already_line_2 = counted("  Use ALT-CTRL-1 to PopUp the MENU.");
+STARTUP_TEXT constexpr auto init_failed = counted("DoTsrInit function failed!");
 
 constinit StateRecord state_record = {};
 

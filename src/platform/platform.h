@@ -9,12 +9,20 @@
 #include <stddef.h>
 
 // Marks a routine that runs only before the program goes resident, or in a
-// second start: the DOS build places it above what stays resident, so its
-// bytes go back to DOS. Nothing resident may call it afterwards.
+// second start: the DOS build places it in the start-up room (below), so it
+// needs no memory of its own. Nothing resident may call it afterwards.
+// STARTUP_TEXT marks a constant only such routines read, placed beside them.
+// STARTUP_ROOM marks the buffer that holds both until the program is
+// resident: one that is always written before it is read, and first used
+// once the program is resident.
 #if defined(QUORVANT_16BIT)
 #define STARTUP_ONLY [[gnu::section(".transient"), gnu::noinline]]
+#define STARTUP_TEXT [[gnu::section(".transient_data")]]
+#define STARTUP_ROOM [[gnu::section(".startup_room")]]
 #else
 #define STARTUP_ONLY
+#define STARTUP_TEXT
+#define STARTUP_ROOM
 #endif
 
 // A real-mode far address, laid out as in the interrupt vector table.

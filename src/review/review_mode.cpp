@@ -90,8 +90,9 @@ void speak_word(uint8_t& pointer, uint8_t start) {
     if (i > count) i = count;
     const WordTableEntry& word = WordTable.words[i - 1];
     console_goto(static_cast<uint8_t>(start + word.end_position - 1), review_row);
-    SpeechLine.assign(word.text);
-    last_word.assign(word.text);
+    SpeechLine.clear();
+    SpeechLine.append_bytes(word_text(word), word.length);
+    last_word.assign(SpeechLine);
     speak();
 }
 

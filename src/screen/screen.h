@@ -49,15 +49,22 @@ inline CountedString<80>& line_text(uint8_t row) { return LineTable[row - 1]; }
 // row 50 on a tall screen) read as an empty text.
 const CountedString<80>& line_table_entry(uint8_t row);
 
+// A word is kept as where it lies in its row's line text, not as a copy: the
+// LineTable holds that text until review mode rebuilds it, and each word move
+// cuts the row afresh.
 struct WordTableEntry {
-    CountedString<80> text;
-    uint8_t end_position;
+    uint8_t start;        // position of its first character, 1-based
+    uint8_t length;       // 1 to 80
+    uint8_t end_position; // of the space after it, or of its last character at the line's end
 };
 struct WordTableRecord {
     uint8_t count;
+    uint8_t row;              // the line-table row the words were cut from
     WordTableEntry words[40]; // word k at words[k - 1]
 };
 extern WordTableRecord WordTable;
+// The first of the word's `length` characters, in its row's line text.
+const uint8_t* word_text(const WordTableEntry& word);
 extern bool went_left;
 extern bool went_right;
 

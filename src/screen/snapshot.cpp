@@ -3,7 +3,9 @@
 #include "platform/platform.h"
 #include "screen/screen.h"
 
-constinit ScreenSnapshot review_snapshot = {};
+// Every reader takes it first (review mode, the scan-line watcher), so it
+// can hold the start-up code until the program is resident.
+STARTUP_ROOM constinit ScreenSnapshot review_snapshot = {};
 
 namespace {
 

@@ -6,11 +6,11 @@
 namespace {
 
 // The vectors a driver may sit behind, in the order they are tried.
-constexpr uint8_t candidate_vectors[] = {
+STARTUP_TEXT constexpr uint8_t candidate_vectors[] = {
     0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0xF1,
     0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF9, 0xFC, 0xFD,
 };
-constexpr uint8_t driver_signature[4] = {0x3C, 0x0B, 0x3C, 0xFB};
+STARTUP_TEXT constexpr uint8_t driver_signature[4] = {0x3C, 0x0B, 0x3C, 0xFB};
 
 constexpr uint8_t command_init = 1;
 constexpr uint8_t command_voice = 2;

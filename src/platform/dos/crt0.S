@@ -1,9 +1,9 @@
-// Start-up of the DOS program: the code moved to its place above the stacks
-// (see quorvant.ld), a cleared .bss, the stacks painted, then quorvant_main(),
-// whose result is the exit code.
+// Start-up of the DOS program: the resident code and the start-up code moved
+// to their places (see quorvant.ld), a cleared .bss, the stacks painted, then
+// quorvant_main(), whose result is the exit code.
 //
 // DOS enters with DS = ES = PSP, SS:SP on the main stack and CS at the copy of
-// the code it loaded right after .data, where .bss will be.
+// the start-up code it loaded right after .data, where .bss will be.
         .code16
         .set    stack_paint, 0xA5
         .weak   private_stack
@@ -17,18 +17,22 @@ _start:
         movl    $main_stack_top, %esp
         sti
         cld
-        // The loaded copy lies between .data and the stacks, clear of the
-        // place it goes to (the link makes sure), so this code can run on
-        // from it while it copies itself.
+        // The loaded copy lies in .bss, clear of both places it goes to
+        // (the link makes sure), so this code can run on from it while it
+        // copies: the resident code above the stacks, then itself and its
+        // texts into the start-up room.
         movw    %cs, %ax
         movw    %ax, %ds
         movw    $code_paragraph, %ax
         addw    %bx, %ax
         movw    %ax, %es
-        movw    $0x10, %si
+        movw    $resident_code_load, %si
+        movw    $resident_code_start, %di
+        movw    $resident_code_size, %cx
+        rep movsb
+        movw    $transient_start, %si
         movw    %si, %di
-        movw    $code_end, %cx
-        subw    %si, %cx
+        movw    $startup_size, %cx
         rep movsb
         pushw   %es
         pushw   $1f

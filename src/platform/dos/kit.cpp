@@ -397,11 +397,15 @@ STARTUP_ONLY int16_t DoTsrInit(uint8_t hot_key_scan_code, uint8_t shift_mask, ui
     // Never keep less than the code and data the hooks run in.
     uint16_t needed = static_cast<uint16_t>(program_top_segment() - psp_segment);
     if (paragraphs < needed) paragraphs = needed;
+    // No tick may start a run until DOS has kept the program: a run may take
+    // the review snapshot, which holds this code until then.
+    const uint16_t flags = dos_interrupts_off();
     resident = true;
     dos_keep(paragraphs);
 
     // DOS refused to keep us.
     resident = false;
+    dos_restore_flags(flags);
     unhook();
     return 1;
 }

@@ -1,18 +1,48 @@
-# Prints the sizes of a linked DOS program: cmake -DELF=x.elf -DIMAGE=X.COM -DNM=nm -P sizes.cmake
+# Prints the sizes of a linked DOS program:
+#   cmake -DELF=x.elf -DIMAGE=X.COM -DNM=nm [upper memory options] -P sizes.cmake
+# With -DUPPER_BLOCK=n, fails when the program does not load into an upper
+# memory block of n paragraphs (its header included) after the speech driver:
+# the driver keeps its resident paragraphs (the symbol resident_paragraphs of
+# -DSPEECH_ELF=speech.elf) and -DSPEECH_EXTRA=n more, and the program needs
+# -DUPPER_EXTRA=n beyond what it asks for at load time.
 execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE symbols)
-foreach(name data_end bss_start bss_end stacks_end resident_code_end code_end resident_top_paragraphs)
+foreach(name data_end bss_start bss_end room_start room_end stacks_end resident_code_start
+        resident_code_end transient_start transient_end startup_data_start startup_data_end
+        resident_top_paragraphs load_paragraphs)
   string(REGEX MATCH "([0-9a-f]+) [A-Za-z] ${name}\n" found "${symbols}")
   math(EXPR ${name} "0x${CMAKE_MATCH_1}")
 endforeach()
 math(EXPR data "${data_end} - 256")
 math(EXPR bss "${bss_end} - ${bss_start}")
-math(EXPR stacks "${stacks_end} - ${bss_end}")
-math(EXPR code "${resident_code_end} - 16")
-math(EXPR transient "${code_end} - ${resident_code_end}")
+math(EXPR room "${room_end} - ${room_start}")
+math(EXPR stacks "${stacks_end} - ${room_end}")
+math(EXPR code "${resident_code_end} - ${resident_code_start}")
+math(EXPR transient "${transient_end} - ${transient_start}")
+math(EXPR texts "${startup_data_end} - ${startup_data_start}")
 math(EXPR resident_bytes "${resident_top_paragraphs} * 16")
+math(EXPR load_bytes "${load_paragraphs} * 16")
 file(SIZE ${IMAGE} file_size)
 get_filename_component(file ${IMAGE} NAME)
-message("${file}: data ${data} + .bss ${bss} + stacks ${stacks} bytes "
+message("${file}: data ${data} + .bss ${bss} + start-up room ${room} + stacks ${stacks} bytes "
         "(data segment ${stacks_end} of 65536), resident code ${code} bytes, "
-        "start-up code ${transient} bytes, file ${file_size} bytes, "
-        "resident ${resident_top_paragraphs} paragraphs (${resident_bytes} bytes with the PSP)")
+        "start-up code ${transient} + texts ${texts} bytes in the room, file ${file_size} bytes, "
+        "resident ${resident_top_paragraphs} paragraphs (${resident_bytes} bytes with the PSP), "
+        "at load ${load_paragraphs} paragraphs (${load_bytes} bytes)")
+if(DEFINED UPPER_BLOCK)
+  execute_process(COMMAND ${NM} ${SPEECH_ELF} OUTPUT_VARIABLE speech_symbols)
+  string(REGEX MATCH "([0-9a-f]+) [A-Za-z] resident_paragraphs\n" found "${speech_symbols}")
+  if(NOT found)
+    message(FATAL_ERROR "${SPEECH_ELF}: no symbol resident_paragraphs")
+  endif()
+  math(EXPR speech "0x${CMAKE_MATCH_1}")
+  math(EXPR free "${UPPER_BLOCK} - ${speech} - ${SPEECH_EXTRA}")
+  math(EXPR margin "${free} - ${UPPER_EXTRA} - ${load_paragraphs}")
+  math(EXPR margin_bytes "${margin} * 16")
+  if(margin LESS 0)
+    message(FATAL_ERROR "${file} needs ${load_paragraphs} paragraphs at load time and ${UPPER_EXTRA} "
+            "for its environment and block headers, but the upper memory block has ${free} "
+            "left of ${UPPER_BLOCK}: LH would load it low")
+  endif()
+  message("${file}: loads into the upper memory block after SPEECH.COM (${speech} paragraphs "
+          "resident) with ${margin} paragraphs (${margin_bytes} bytes) to spare")
+endif()

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Checks that nothing resident refers to the start-up code.
 
-The start-up code (section .transient of the linked program, see quorvant.ld)
-is given back to DOS when the program goes resident; a call or address from
-resident code or data into it would jump into freed memory later. The program
-is linked with its relocations kept (ld -q); every relocation in .text or
-.data whose target lies in .transient is reported, except the calls listed in
+The start-up code and its texts (sections .transient and .transient_data of
+the linked program, see quorvant.ld) are overwritten once the program is
+resident; a call or address from resident code or data into them would reach
+whatever the start-up room holds then. The program is linked with its
+relocations kept (ld -q); every relocation in .text or .data whose target
+lies in those sections is reported, except the calls listed in
 BEFORE_RESIDENT, which are made only before the program goes resident.
 
 Usage: check-resident.py <program.elf>    exit code 0 when clean, 1 otherwise
@@ -64,12 +65,11 @@ def main():
     table = sections(data)
     index = {s["name"]: i for i, s in enumerate(table)}
     syms = symbols(data, table)
-    code = index[".text"]
-    start = next(s["value"] for s in syms if s["name"] == "resident_code_end")
-    end = next(s["value"] for s in syms if s["name"] == "code_end")
-    functions = [s for s in syms if s["type"] == 2 and s["shndx"] == code]
-    resident = [f for f in functions if f["value"] < start]
-    startup = [f for f in functions if start <= f["value"] < end]
+    startup_sections = {index[".transient"], index.get(".transient_data", -1)}
+    transient = table[index[".transient"]]
+    functions = [s for s in syms if s["type"] == 2]
+    resident = [f for f in functions if f["shndx"] == index[".text"]]
+    startup = [f for f in functions if f["shndx"] == index[".transient"]]
     faults = 0
     checked = 0
     for rel in table:
@@ -77,41 +77,39 @@ def main():
             continue
         target_section = table[rel["info"]]
         if target_section["name"] not in (".text", ".data"):
-            continue
+            continue  # start-up code and texts may use anything
         in_code = target_section["name"] == ".text"
         for i in range(rel["size"] // 8):
             where, info = struct.unpack_from("<II", data, rel["offset"] + i * 8)
             kind, sym = info & 255, info >> 8
-            if in_code and where >= start:
-                continue  # start-up code may use anything
-            symbol = syms[sym]
-            if symbol["shndx"] != code:
-                continue  # data, constants, absolute values
-            at = target_section["offset"] + where - target_section["addr"]
-            if kind == R_386_PC32:
-                address = struct.unpack_from("<i", data, at)[0] + where + 4
-            elif kind == R_386_PC16:
-                address = (struct.unpack_from("<h", data, at)[0] + where + 2) & 0xFFFF
-            elif kind == R_386_32:
-                address = struct.unpack_from("<I", data, at)[0]
-            elif kind == R_386_16:
-                address = struct.unpack_from("<H", data, at)[0]
-            else:
+            if kind not in (R_386_32, R_386_PC32, R_386_16, R_386_PC16):
                 print(f"unknown relocation type {kind} at {where:#x}")
                 faults += 1
                 continue
             checked += 1
-            if not start <= address < end:
+            symbol = syms[sym]
+            if symbol["shndx"] not in startup_sections:
                 continue
             caller = routine_at(resident, where) if in_code else f"data at {where:#x}"
-            callee = routine_at(startup, address)
+            callee = symbol["name"] or table[symbol["shndx"]]["name"]
+            if symbol["type"] != 2 and symbol["shndx"] == index[".transient"]:
+                at = target_section["offset"] + where - target_section["addr"]
+                if kind == R_386_PC32:
+                    address = struct.unpack_from("<i", data, at)[0] + where + 4
+                elif kind == R_386_PC16:
+                    address = (struct.unpack_from("<h", data, at)[0] + where + 2) & 0xFFFF
+                elif kind == R_386_32:
+                    address = struct.unpack_from("<I", data, at)[0]
+                else:
+                    address = struct.unpack_from("<H", data, at)[0]
+                callee = routine_at(startup, address)
             if (caller, callee) in BEFORE_RESIDENT:
                 print(f"ok   {caller} -> {callee} (before going resident)")
                 continue
-            print(f"FAIL {caller} refers to start-up code {callee} at {address:#x}")
+            print(f"FAIL {caller} refers to start-up code or text {callee}")
             faults += 1
-    print(f"{checked} references to code checked; start-up code {end - start} bytes "
-          f"from {start:#x}; {len(startup)} routines")
+    print(f"{checked} references checked; start-up code {transient['size']} bytes "
+          f"in {len(startup)} routines")
     return 1 if faults else 0
 
 

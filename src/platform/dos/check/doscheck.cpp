@@ -275,6 +275,65 @@ uint16_t resident_copy() {
     }
 }
 
+// "/M": every memory block, conventional and upper, into MEMORY.TXT: its
+// header's segment, owner, paragraphs and name, then the free paragraphs of
+// upper memory (blocks from A000h), in all and the largest. The upper blocks
+// are linked into the chain for the walk and the link is put back after.
+void list_memory() {
+    Registers r{};
+    r.ax = 0x5802;
+    bios_call(0x21, r);
+    const uint8_t was_linked = low_byte(r.ax);
+    r = Registers{};
+    r.ax = 0x5803;
+    r.bx = 1;
+    bios_call(0x21, r);
+    r = Registers{};
+    r.ax = 0x5200;
+    bios_call(0x21, r);
+    uint16_t block = far_read16(r.es, static_cast<uint16_t>(r.bx - 2));
+    uint32_t upper_free = 0;
+    uint16_t largest = 0;
+    log_file = file_create("MEMORY.TXT");
+    for (uint16_t n = 0; n < 1000; ++n) {
+        const uint8_t kind = far_read8(block, 0);
+        if (kind != 'M' && kind != 'Z') break;
+        const uint16_t owner = far_read16(block, 1);
+        const uint16_t size = far_read16(block, 3);
+        put("block ");
+        put_number(block);
+        put(" owner ");
+        put_number(owner);
+        put(" paragraphs ");
+        put_number(size);
+        put(" name ");
+        for (uint16_t i = 8; i < 16; ++i) {
+            const uint8_t c = far_read8(block, i);
+            if (c < '!' || c > '~') break;
+            const char text[2] = {static_cast<char>(c), 0};
+            put(text);
+        }
+        end_line();
+        if (owner == 0 && block >= 0xA000) {
+            upper_free += size;
+            if (size > largest) largest = size;
+        }
+        const uint16_t next = static_cast<uint16_t>(block + size + 1);
+        if (kind == 'Z' || next <= block) break;
+        block = next;
+    }
+    put("upper free ");
+    put_number(upper_free);
+    put(" largest ");
+    put_number(largest);
+    end_line();
+    file_close(log_file);
+    r = Registers{};
+    r.ax = 0x5803;
+    r.bx = was_linked;
+    bios_call(0x21, r);
+}
+
 // "/D": the resident copy's whole data segment (64 KB from its PSP) into
 // DATA.BIN, for reading how deep its stacks have been; false, and no file,
 // when no copy is resident.
@@ -339,6 +398,10 @@ STARTUP_ONLY int quorvant_main() {
         put_number(far_read16(0x40, 0x6C));
         end_line();
         file_close(log_file);
+        return 0;
+    }
+    if (mode[0] >= 3 && mode[2] == '/' && mode[3] == 'M') {
+        list_memory();
         return 0;
     }
     if (mode[0] >= 3 && mode[2] == '/' && mode[3] == 'W') {

@@ -9,8 +9,9 @@ comes back, that what is typed afterwards runs once and the prompt goes on
 taking keys (twice round), and that Ctrl+Alt+P enters review mode, Up and Down
 read rows and Esc leaves. Every wait polls a condition with a deadline.
 
-With --high both programs are loaded with LH into upper memory (EMS off),
-and the conventional memory free must be the same before and after.
+With --high both programs are loaded with LH into DOSBox's default upper
+memory (EMS on: one block of 63 KB), and the conventional memory free must be
+the same before and after.
 
 Usage: run-keys.py <dosbox> <folder with QUORVANT.COM, DOSCHECK.COM, SPEECH.COM> [--high]
 Exit code 77 (skipped) when Xvfb, xdotool or SPEECH.COM is missing.
@@ -64,7 +65,7 @@ class Run:
         work = self.work
         self.display = self.start_xvfb()
         conf = os.path.join(work, "keys.conf")
-        # --high: both programs loaded into upper memory (EMS off leaves 127 KB).
+        # --high: both programs loaded into upper memory as DOSBox sets it up.
         load = "LH " if self.high else ""
         with open(conf, "w") as f:
             f.write("\n".join([
@@ -72,7 +73,7 @@ class Run:
                 "[dosbox]", "machine=svga_s3", "memsize=4",
                 "[cpu]", "core=normal", "cycles=fixed 20000",
                 "[mixer]", "nosound=true",
-                "[dos]", "xms=true", "umb=true", "ems=%s" % ("false" if self.high else "true"),
+                "[dos]", "xms=true", "umb=true", "ems=true",
                 "[serial]",
                 "serial1=nullmodem server:127.0.0.1 port:%d transparent:1" % self.listener.port,
                 "[autoexec]", 'mount c "%s"' % self.drive, "c:",
