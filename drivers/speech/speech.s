@@ -21,6 +21,7 @@
         .equ    LSR_THRE, 0x20          # transmit holding register empty
         .equ    RING_SIZE, 512          # more than the longest frame (259)
         .equ    RING_MASK, RING_SIZE - 1
+        .equ    FIFO_DEPTH, 1           # bytes the transmitter takes at once
         .equ    IDLE_POLLS, 4096        # line polls without progress before a frame is dropped
         .equ    LSR_DR, 0x01            # a received byte is waiting
         .equ    SOH, 0x01
@@ -257,9 +258,9 @@ drain:
 8:      decb    draining
 9:      ret
 
-# Moves bytes of the ring into the transmitter while it is free: a whole
-# FIFO's worth (16) on a 16550, one byte on an older UART. A frame counts as
-# on its way from its first byte. Interrupts must be off. AL: 0 nothing to
+# Moves bytes of the ring into the transmitter while it is free: FIFO_DEPTH
+# bytes (the FIFOs are left off, so one). A frame counts as on its way from
+# its first byte. Interrupts must be off. AL: 0 nothing to
 # send, 1 sent, 2 line busy. Uses BX, DX.
 kick:
         xor     %al, %al
@@ -272,7 +273,7 @@ kick:
         mov     $2, %al
         jz      9f
         push    %cx
-        mov     fifo_depth, %cl
+        mov     $FIFO_DEPTH, %cl
 3:      cmp     frame_end, %bx
         jne     1f
         push    %bx                     # a frame begins: note where it ends
@@ -584,7 +585,6 @@ last_echo:      .byte   0x80            # the last ping the voice echoed (none y
 voice_here:     .byte   0               # a voice greeted us and answers
 pace_asked:     .byte   0               # AH of the call: 1 for a paced say
 protected:      .byte   0               # the last text was said under a quiet routine
-fifo_depth:     .byte   1               # bytes the transmitter takes at once
 in_tick:        .byte   0
 draining:       .byte   0
 voice_payload:  .space  10              # the voice last sent
@@ -685,8 +685,8 @@ vector_address:
         les     %es:(%bx), %bx
         ret
 
-# 115200 bits a second, 8 data bits, no parity, one stop bit, FIFOs on, no
-# interrupts: the driver polls the line.
+# 115200 bits a second, 8 data bits, no parity, one stop bit, no FIFOs; the
+# transmitter's interrupt (IRQ 4) refills it, and what comes in is polled.
 open_line:
         mov     $COM1_LCR, %dx
         mov     $0x80, %al
@@ -700,15 +700,10 @@ open_line:
         mov     $COM1_LCR, %dx
         mov     $0x03, %al
         out     %al, %dx
-        dec     %dx                     # FIFOs on and emptied, where there are any
-        mov     $0x07, %al
+        dec     %dx                     # no FIFOs: with them on, FreeDOS in QEMU
+        xor     %al, %al                # now and then crashed while we spoke
         out     %al, %dx
-        in      %dx, %al                # a 16550 says so in the top bits
-        and     $0xC0, %al
-        cmp     $0xC0, %al
-        jne     1f
-        movb    $16, fifo_depth
-1:      mov     $COM1+4, %dx            # DTR, RTS, and OUT2, which lets the UART's
+        mov     $COM1+4, %dx            # DTR, RTS, and OUT2, which lets the UART's
         mov     $0x0B, %al              # interrupt through to the PIC
         out     %al, %dx
         mov     $COM1+1, %dx            # an interrupt when the transmitter is empty

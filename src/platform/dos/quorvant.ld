@@ -35,7 +35,7 @@ header_size = 32;
  * 676, interrupt 626 bytes): room for paths the measuring session does not
  * take, such as interrupts nesting in a disk call. */
 main_stack_size = 1024;
-interrupt_stack_size = 1024;
+interrupt_stack_size = 1536;
 
 SECTIONS
 {
