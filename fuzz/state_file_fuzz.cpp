@@ -108,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint16_t word_before = sim::peek16(routine.segment, static_cast<uint16_t>(routine.offset + 34));
     sim::clear_events();
     second_start_here(record);
-    if (record != genuine_record) {
+    // Only record 0, the first 20 bytes, is ever read.
+    if (record.compare(0, 20, genuine_record) != 0) {
         for (int i = 0; i < 3; ++i)
             if (!same_address(sim::vector(restored[i]), before[i])) fuzz::fail("a foreign record moved a vector");
         if (sim::peek16(routine.segment, static_cast<uint16_t>(routine.offset + 34)) != word_before)
