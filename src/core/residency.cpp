@@ -237,7 +237,8 @@ STARTUP_ONLY int remove_resident_copy(const StateRecord& r) {
     }
     KitHook kit_hooks[max_kit_hooks];
     const uint8_t kit_count = kit_resident_hooks(kit_hooks, max_kit_hooks);
-    if (kit_count > max_kit_hooks) return refuse_removal(0);
+    // A kit with more hooks than checked here is not let go blind.
+    if (kit_count > max_kit_hooks) return refuse_removal(kit_hooks[max_kit_hooks - 1].number);
     for (uint8_t i = 0; i < kit_count; ++i) {
         // Under one of our own hooks the kit's vector is what we put back.
         FarPtr after = get_vector(kit_hooks[i].number);
