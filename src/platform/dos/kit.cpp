@@ -428,13 +428,16 @@ STARTUP_ONLY int16_t DoTsrInit(uint8_t hot_key_scan_code, uint8_t shift_mask, ui
 // made here while waiting. Until it is gone it still answers the check.
 STARTUP_ONLY bool kit_release(int16_t id_number) {
     multiplex(function_release, id_number);
+    // Bounded by the BIOS tick count, and by a count of its own should the
+    // ticks have stopped.
     const uint16_t start = far_read16(0x40, 0x6C);
-    for (;;) {
+    for (uint16_t tries = 0; tries != 0xFFFF; ++tries) {
         if (!resident_answers(multiplex(function_check, 0))) return true;
-        if (static_cast<uint16_t>(far_read16(0x40, 0x6C) - start) > release_wait_ticks) return false;
+        if (static_cast<uint16_t>(far_read16(0x40, 0x6C) - start) > release_wait_ticks) break;
         Registers idle{};
         bios_call(0x28, idle);
     }
+    return false;
 }
 
 STARTUP_ONLY uint8_t kit_resident_hooks(KitHook* hooks, uint8_t capacity) {
