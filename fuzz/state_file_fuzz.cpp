@@ -10,8 +10,11 @@
 //
 // Input: one byte of choices, then the file. Choice bit 0 writes the resident
 // copy's number over the record's first word, bit 1 points the record's patch
-// fields at the speech driver's key routine, so that both checks the record
-// must pass are reached.
+// fields at the speech driver's key routine, bit 2 takes the genuine record's
+// first bytes for as many as the input has, so that records close to the
+// genuine one are tried. Only the genuine record itself may change anything:
+// any other leaves every vector, the patched word and the copy as they were.
+#include <algorithm>
 #include <stdint.h>
 #include <string.h>
 #include <string>
@@ -30,23 +33,6 @@ uint16_t genuine_key_word = 0;
 
 uint16_t word_of(const std::string& bytes, size_t at) {
     return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
-}
-
-// A record with this copy's number whose vectors point into the program's own
-// image would, restored, send the next interrupt into our data: that is the
-// record's doing, not the system's, so such records are left out. (The patch
-// address may point anywhere: the system reads no further than the marker.)
-bool reaches_program_image(const std::string& record) {
-    if (record.size() < 20) return false;
-    const uint32_t low = static_cast<uint32_t>(program_segment()) << 4;
-    const uint32_t high = static_cast<uint32_t>(program_top_segment()) << 4;
-    auto inside = [&](uint16_t segment, uint16_t offset, uint32_t span) {
-        const uint32_t at = ((static_cast<uint32_t>(segment) << 4) + offset) & 0xFFFFF;
-        return at + span > low && at < high;
-    };
-    for (size_t at = 2; at <= 10; at += 4)
-        if (inside(word_of(record, at + 2), word_of(record, at), 4)) return true;
-    return false;
 }
 
 void put_word(std::string& bytes, size_t at, uint16_t value) {
@@ -114,12 +100,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         put_word(record, 14, routine.segment);
         put_word(record, 16, routine.offset);
     }
-    if (reaches_program_image(record)) {
-        remove_and_restore();
-        return 0;
-    }
+    if (choices & 4) record.replace(0, std::min(record.size(), genuine_record.size()), genuine_record, 0,
+                                    std::min(record.size(), genuine_record.size()));
+    FarPtr before[3];
+    for (int i = 0; i < 3; ++i) before[i] = sim::vector(restored[i]);
+    const FarPtr routine = sim::driver_key_routine();
+    const uint16_t word_before = sim::peek16(routine.segment, static_cast<uint16_t>(routine.offset + 34));
     sim::clear_events();
     second_start_here(record);
+    // Only record 0, the first 20 bytes, is ever read.
+    if (record.compare(0, 20, genuine_record) != 0) {
+        for (int i = 0; i < 3; ++i)
+            if (!same_address(sim::vector(restored[i]), before[i])) fuzz::fail("a foreign record moved a vector");
+        if (sim::peek16(routine.segment, static_cast<uint16_t>(routine.offset + 34)) != word_before)
+            fuzz::fail("a foreign record wrote the key routine's word");
+        if (sim::resident_paragraphs() == 0) fuzz::fail("a foreign record removed the copy");
+    }
     // The machine goes on: a key through INT 9, a tick, a background chance.
     sim::press("a");
     sim::tick();

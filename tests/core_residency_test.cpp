@@ -206,15 +206,17 @@ protected:
         background_run(3);
         EXPECT_FALSE(was_said(farewell));
     }
+    // Gone by the time the removing start returns: the kit let go of its
+    // own vectors too, and the farewell was said.
     void expect_removed() {
         EXPECT_FALSE(was_said(already_said));
         EXPECT_TRUE(console_lines().empty());
         const Vectors now = vectors_now();
         EXPECT_EQ(now.int5, before_.int5);
-        EXPECT_EQ(now.int9, state_file_record().old_int9);
+        EXPECT_EQ(now.int9, before_.int9);
         EXPECT_EQ(now.int10, before_.int10);
-        background_run(3);
         EXPECT_TRUE(was_said(farewell));
+        EXPECT_EQ(sim::resident_paragraphs(), 0);
     }
     Vectors before_{}, resident_{};
 };
@@ -240,58 +242,90 @@ TEST_F(SecondStart, RemovesOnlyForTheExactArgument) {
     }
 }
 
+// Only the record the resident copy itself holds removes it: whatever else
+// the file holds gives the already-installed messages and changes nothing.
 TEST_F(SecondStart, RefusesWithoutARecordOfTheResidentCopy) {
     struct Case {
         const char* name;
-        void (*spoil)();
+        void (*spoil)(std::string& bytes);   // the genuine record's 20 bytes
     };
     const Case cases[] = {
-        {"no state file", [] { sim::remove_file("quorvant.dat"); }},
+        {"no state file", nullptr},
         {"record of another copy",
-         [] {
-             std::string bytes = sim::read_file("quorvant.dat");
-             put_word(bytes, 0, static_cast<uint16_t>(kit_id_number + 1));
-             sim::write_file("quorvant.dat", bytes);
+         [](std::string& b) { put_word(b, 0, static_cast<uint16_t>(kit_id_number + 1)); }},
+        {"record marked invalid", [](std::string& b) { put_word(b, 0, 0xFFFF); }},
+        {"cut short", [](std::string& b) { b = b.substr(0, 12); }},
+        {"empty file", [](std::string& b) { b.clear(); }},
+        // A copy installed earlier, elsewhere, with the same kit number.
+        {"record of an earlier copy",
+         [](std::string& b) {
+             put_word(b, 6, 0x0210);
+             put_word(b, 8, 0x1F00);
          }},
-        {"record marked invalid",
-         [] {
-             std::string bytes = sim::read_file("quorvant.dat");
-             put_word(bytes, 0, 0xFFFF);
-             sim::write_file("quorvant.dat", bytes);
+        {"this copy's number, random vectors",
+         [](std::string& b) {
+             for (size_t at = 2; at < 14; at += 2) put_word(b, at, static_cast<uint16_t>(0x3A5B * at));
          }},
-        {"cut short", [] { sim::write_file("quorvant.dat", sim::read_file("quorvant.dat").substr(0, 12)); }},
-        {"empty file", [] { sim::write_file("quorvant.dat", ""); }},
+        {"patch fields cleared",
+         [](std::string& b) {
+             put_word(b, 14, 0);
+             put_word(b, 16, 0);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        c.spoil();
+        const FarPtr key_routine = sim::driver_key_routine();
+        std::string bytes = sim::read_file("quorvant.dat");
+        if (c.spoil) {
+            c.spoil(bytes);
+            sim::write_file("quorvant.dat", bytes);
+        } else {
+            sim::remove_file("quorvant.dat");
+        }
         EXPECT_EQ(sim::start("/U"), 1);
         expect_refused();
+        EXPECT_EQ(sim::peek16(key_routine.segment, static_cast<uint16_t>(key_routine.offset + 34)),
+                  patched);
+        EXPECT_NE(sim::resident_paragraphs(), 0);
     }
 }
 
-TEST_F(SecondStart, RecordWithoutPatchRestoresTheVectorsOnly) {
-    const FarPtr key_routine = sim::driver_key_routine();
-    const uint16_t int8_segment = sim::peek16(0, 0x0022);
-    std::string bytes = sim::read_file("quorvant.dat");
-    put_word(bytes, 14, 0);
-    put_word(bytes, 16, 0);
-    sim::write_file("quorvant.dat", bytes);
-
+TEST_F(SecondStart, RemovalLeavesTheStateFileAndAllowsANewStartAtOnce) {
     EXPECT_EQ(sim::start("/U"), 1);
-    expect_removed();
-    EXPECT_EQ(sim::peek16(key_routine.segment, static_cast<uint16_t>(key_routine.offset + 34)),
-              patched);
-    EXPECT_EQ(sim::peek16(0, 0x0022), int8_segment);
-}
-
-TEST_F(SecondStart, RemovalLeavesTheStateFileAndAllowsANewStart) {
-    EXPECT_EQ(sim::start("/U"), 1);
-    background_run(3);
     ASSERT_TRUE(was_said(farewell));
     EXPECT_TRUE(sim::file_exists("quorvant.dat"));
+    // At once: the old copy is already gone, so this one stays.
     EXPECT_EQ(sim::start(""), sim::stayed_resident);
+    EXPECT_FALSE(was_said(already_said));
+    EXPECT_EQ(sim::start("/U"), 1);
+    EXPECT_EQ(sim::resident_paragraphs(), 0);
+}
+
+// A drive that cannot be written: the copy says so once, and knows that its
+// own record is all there is, so /U still removes it. (A copy whose file was
+// written is not removed without it: the refusals above.)
+TEST(StateFileUnwritten, SaysSoOnceAndRemovalUsesWhatTheResidentCopyHolds) {
+    sim::Setup setup;
+    setup.read_only_drive = true;
+    sim::power_on(setup);
+    const Vectors before = vectors_now();
+    ASSERT_EQ(sim::start(""), sim::stayed_resident);
+    EXPECT_FALSE(sim::file_exists("quorvant.dat"));
+    EXPECT_EQ(trimmed(sim::screen_row(9)), "\\QUORVANT.DAT not written; QUORVANT /U still works.");
+    int shown = 0;
+    for (uint8_t row = 1; row <= 25; ++row)
+        if (sim::screen_row(row).find("QUORVANT.DAT") != std::string::npos) ++shown;
+    EXPECT_EQ(shown, 1);
+
+    sim::clear_events();
+    EXPECT_EQ(sim::start("/U"), 1);
+    EXPECT_TRUE(was_said(farewell));
+    EXPECT_FALSE(was_said(already_said));
+    EXPECT_EQ(sim::resident_paragraphs(), 0);
+    const Vectors now = vectors_now();
+    EXPECT_EQ(now.int5, before.int5);
+    EXPECT_EQ(now.int9, before.int9);
 }
 
 } // namespace

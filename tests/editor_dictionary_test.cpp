@@ -3,6 +3,7 @@
 #include "menus_fixture.h"
 
 #include <cstring>
+#include <filesystem>
 
 using namespace menus_test;
 
@@ -292,6 +293,7 @@ TEST_F(EditorMenu, SaveAndLoad) {
     sim::press("4");
     ASSERT_TRUE(sim::file_exists("quorvant.dic"));
     EXPECT_EQ(sim::read_file("quorvant.dic").size(), 14250u);
+    EXPECT_FALSE(sim::file_exists("quorvant.new"));
     EXPECT_TRUE(sim::utterances().empty()) << "no confirmation";
 
     sim::press("2");
@@ -312,6 +314,82 @@ TEST_F(EditorMenu, SaveAndLoad) {
     EXPECT_EQ(dictionary_count, 1) << "no file changes nothing";
     EXPECT_EQ(row_text(24), "TOTAL # OF WORDS IN DICTIONARY=1");
     EXPECT_TRUE(sim::utterances().empty());
+}
+
+// A save that cannot be written whole keeps the file on disk as it was and
+// says so, on the screen and spoken; the table is unchanged. The old file
+// is the one a good save wrote, 14,250 bytes holding cat.
+TEST_F(EditorMenu, AFailedSaveKeepsTheOldFileAndSaysSo) {
+    const std::string said = "Dictionary not saved! The file on disk is unchanged.";
+    struct Case {
+        const char* name;
+        void (*spoil)(sim::Setup& setup);
+        void (*after_old_save)();
+    };
+    const Case cases[] = {
+        // Room for the old file and 8,192 bytes more: the new one does not fit beside it.
+        {"full disk", [](sim::Setup& s) { s.disk_bytes = 14250 + 8192; }, nullptr},
+        {"read-only file", nullptr, [] { sim::set_read_only("quorvant.dic", true); }},
+        {"read-only drive", [](sim::Setup& s) { s.read_only_drive = true; }, nullptr},
+        {"a directory of that name", nullptr,
+         [] {
+             sim::remove_file("quorvant.dic");
+             std::filesystem::create_directory(sim::root_folder() + "/quorvant.dic");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = ::testing::TempDir() + "editor-save-" + std::to_string(&c - cases);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        sim::Setup setup;
+        setup.root = folder;
+        power_on(setup);
+        open();
+        add("cat", "Kat");
+        sim::press("4");   // on a drive that takes it
+        const std::string old_file = sim::read_file("quorvant.dic");
+        if (c.after_old_save) c.after_old_save();
+        const bool was_directory = std::filesystem::is_directory(folder + "/quorvant.dic");
+        if (c.spoil) {
+            c.spoil(setup);
+            power_on(setup);   // the same folder, now on the drive of this case
+            open();
+            add("cat", "Kat");
+        }
+        add("dog", "Dawg");
+        sim::clear_events();
+        sim::press("4");
+        EXPECT_EQ(row_text(7), said);
+        EXPECT_EQ(sim::utterances(), std::vector<std::string>{said});
+        if (was_directory) {
+            EXPECT_TRUE(std::filesystem::is_directory(folder + "/quorvant.dic"));
+        } else {
+            EXPECT_EQ(old_file.size(), 14250u);
+            EXPECT_EQ(sim::read_file("quorvant.dic"), old_file);
+        }
+        EXPECT_FALSE(sim::file_exists("quorvant.new")) << "nothing left beside it";
+        EXPECT_EQ(dictionary_count, 2);
+        EXPECT_TRUE(on_menu());
+        sim::set_read_only("quorvant.dic", false);
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// Load opens the file for reading only, so a read-only file (or drive) loads.
+TEST_F(EditorMenu, LoadsAReadOnlyFile) {
+    open();
+    add("cat", "Kat");
+    sim::press("4");
+    sim::set_read_only("quorvant.dic", true);
+    sim::press("2");
+    sim::type("cat");
+    sim::press("Enter");
+    ASSERT_EQ(dictionary_count, 0);
+    sim::press("5");
+    EXPECT_EQ(dictionary_count, 1);
+    EXPECT_EQ(word_of(1), "cat");
+    sim::set_read_only("quorvant.dic", false);
 }
 
 TEST_F(EditorMenu, LoadCountsTheWordsInTheFile) {

@@ -4,6 +4,8 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,13 @@
 #include "platform/sim/sim.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
+
+inline bool operator==(FarPtr a, FarPtr b) { return same_address(a, b); }
+inline std::ostream& operator<<(std::ostream& out, FarPtr p) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%04X", p.segment, p.offset);
+    return out << text;
+}
 
 namespace {
 
@@ -51,9 +60,6 @@ std::string record(const std::string& word, const std::string& phonetic) {
     return r;
 }
 
-uint16_t word_at(const std::string& bytes, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
-}
 void put_word(std::string& bytes, size_t at, uint16_t value) {
     bytes[at] = static_cast<char>(value & 0xFF);
     bytes[at + 1] = static_cast<char>(value >> 8);
@@ -117,18 +123,17 @@ TEST(HostileDictionaryFile, LoadsWhatItCanAndNeverReadsPastARecord) {
 
 // ---- the state file -------------------------------------------------------------------
 
-// A record of the copy now resident but full of foreign addresses is trusted
-// for the vectors, as it must be; the patch word is written only into the
-// speech driver's own routine, so a record pointing at the BIOS data area or
-// at another program's code changes nothing there. (Records of another copy,
-// cut short or missing are refused; the residency tests show that.)
-TEST(HostileStateFile, ARecordPointingAnywhereWritesOnlyWhatIsOurs) {
+// A record of the copy now resident with its patch fields pointing at the
+// BIOS data area, at another program's code or at the top of memory is not
+// the record the resident copy holds: nothing is written anywhere, no vector
+// changes, and the genuine record still removes the copy.
+TEST(HostileStateFile, ARecordPointingAnywhereChangesNothing) {
     start_resident();
-    std::string bytes = sim::read_file("quorvant.dat");
+    const std::string bytes = sim::read_file("quorvant.dat");
     ASSERT_EQ(bytes.size(), 20u);
-    const FarPtr their_routine{0x0100, 0x3000};
+    const FarPtr ours9 = sim::vector(9);
     sim::poke_bytes(0x3000, 0x0100, std::vector<uint8_t>(64, 0x90));
-    for (const FarPtr target : {FarPtr{0x0000, 0x0040}, their_routine, FarPtr{0xFFF0, 0xFFFF}}) {
+    for (const FarPtr target : {FarPtr{0x0000, 0x0040}, FarPtr{0x0100, 0x3000}, FarPtr{0xFFF0, 0xFFFF}}) {
         SCOPED_TRACE(target.segment);
         std::string hostile = bytes;
         put_word(hostile, 14, target.segment);
@@ -138,11 +143,13 @@ TEST(HostileStateFile, ARecordPointingAnywhereWritesOnlyWhatIsOurs) {
         sim::write_file("quorvant.dat", hostile);
         EXPECT_EQ(sim::start("/U"), 1);
         EXPECT_EQ(sim::peek16(target.segment, static_cast<uint16_t>(target.offset + 34)), was);
-        EXPECT_EQ(sim::vector(9).segment, word_at(bytes, 8));
-        EXPECT_EQ(sim::vector(9).offset, word_at(bytes, 6));
-        start_resident();
-        bytes = sim::read_file("quorvant.dat");
+        EXPECT_EQ(sim::vector(9), ours9);
+        EXPECT_NE(sim::resident_paragraphs(), 0);
     }
+    sim::write_file("quorvant.dat", bytes);
+    EXPECT_EQ(sim::start("/U"), 1);
+    EXPECT_EQ(sim::resident_paragraphs(), 0);
+    expect_no_crash();
 }
 
 // ---- the speech driver ------------------------------------------------------------------
@@ -179,28 +186,94 @@ TEST(HostileSpeechDriver, EveryCandidateVectorOrNoneServesReviewMode) {
 
 // ---- removal with another program hooked in after us ---------------------------------
 
-TEST(HostileRemoval, AnotherProgramOnInt9KeepsTheReleasePendingAndKeepsWorking) {
-    start_resident();
-    const FarPtr ours = sim::vector(9);
+TEST(HostileRemoval, AProgramHookedInAfterUsKeepsRemovalFromChangingAnything) {
+    struct Case {
+        const char* name;
+        uint8_t vector;
+        bool chatter;      // chatter on, so INT 10h is ours
+        bool refused;
+        bool reached;      // the keys, ticks and BIOS output below reach it
+    };
+    const Case cases[] = {
+        {"keyboard", 0x09, false, true, true},
+        {"print screen", 0x05, false, true, false},
+        {"the kit's timer", 0x1C, false, true, true},
+        {"the kit's keyboard services", 0x16, false, true, true},
+        {"the kit's idle moments", 0x28, false, true, true},
+        {"the kit's multiplex", 0x2F, false, true, false},
+        {"video, chatter on", 0x10, true, true, true},
+        // Not ours while chatter is off: theirs stays, and we go.
+        {"video, chatter off", 0x10, false, false, false},
+    };
     const FarPtr theirs{0x0000, 0x6000};
-    int their_keys = 0;
-    sim::install_routine_at(theirs, [&their_keys, ours](Registers& r) {
-        ++their_keys;
-        call_interrupt_routine(ours, r);
-    });
-    sim::set_vector_of(9, theirs);
-    EXPECT_EQ(sim::start("/U"), 1);
-    // The second copy put back what the record says, over the other program.
-    const uint16_t kept = sim::resident_paragraphs();
-    sim::set_vector_of(9, theirs);
-    their_keys = 0;
-    sim::type("abc");
-    background_run(3);
-    EXPECT_EQ(their_keys, 6);   // make and break of each
-    EXPECT_EQ(sim::keys_waiting(), 3);
-    EXPECT_NE(kept, 0);
-    EXPECT_NE(sim::resident_paragraphs(), 0) << "released while not all its vectors were its own";
-    expect_no_crash();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_resident();
+        if (c.chatter) {
+            for (const char* key : {"Ctrl+Alt+1", "C", "5"}) sim::press(key);
+            ASSERT_EQ(sim::vector(0x10), entry_address(Entry::video));
+        }
+        const FarPtr previous = sim::vector(c.vector);
+        int calls = 0;
+        sim::install_routine_at(theirs, [&calls, previous](Registers& r) {
+            ++calls;
+            call_interrupt_routine(previous, r);
+        });
+        sim::set_vector_of(c.vector, theirs);
+        const FarPtr ours5 = sim::vector(5), ours9 = sim::vector(9), ours10 = sim::vector(0x10);
+        sim::clear_events();
+
+        const int code = sim::start("/U");
+        if (!c.refused) {
+            EXPECT_EQ(code, 1);
+            EXPECT_EQ(sim::resident_paragraphs(), 0);
+            EXPECT_EQ(spoken(), std::vector<std::string>{"quorvant has been removed from memory."});
+            EXPECT_EQ(sim::vector(0x10), theirs);
+            continue;
+        }
+        EXPECT_EQ(code, 2);
+        // (With chatter on, the lines written after it are spoken too.)
+        ASSERT_FALSE(spoken().empty());
+        EXPECT_EQ(spoken().front(),
+                  "quorvant was not removed: a program loaded after it uses its interrupts. "
+                  "Remove that program first.");
+        char line[80];
+        snprintf(line, sizeof line,
+                 "console \"QUORVANT NOT REMOVED: INTERRUPT %02Xh NOW LEADS TO ANOTHER PROGRAM.\"",
+                 c.vector);
+        std::vector<std::string> lines;
+        for (const std::string& e : sim::events())
+            if (e.rfind("console ", 0) == 0) lines.push_back(e);
+        EXPECT_EQ(lines, (std::vector<std::string>{
+                             line, "console \"  Remove the programs loaded after it first.\""}));
+        // Nothing changed: every vector as it was, the copy resident and whole.
+        EXPECT_EQ(sim::vector(c.vector), theirs);
+        EXPECT_EQ(sim::vector(5), c.vector == 5 ? theirs : ours5);
+        EXPECT_EQ(sim::vector(9), c.vector == 9 ? theirs : ours9);
+        EXPECT_EQ(sim::vector(0x10), c.vector == 0x10 ? theirs : ours10);
+        EXPECT_NE(sim::resident_paragraphs(), 0);
+        sim::clear_events();
+        calls = 0;
+        sim::type("abc");
+        sim::bios_teletype("x");
+        background_run(3);
+        EXPECT_EQ(sim::keys_waiting(), 3);
+        sim::clear_events();
+        sim::press("Ctrl+Alt+1");
+        sim::press("5");
+        ASSERT_FALSE(spoken().empty());
+        EXPECT_EQ(spoken().front(), "In quorvant main.");
+        if (c.reached) {
+            EXPECT_GT(calls, 0) << "the other program still runs";
+        }
+
+        // Once it has gone, removal works.
+        sim::set_vector_of(c.vector, previous);
+        sim::clear_events();
+        EXPECT_EQ(sim::start("/U"), 1);
+        EXPECT_EQ(sim::resident_paragraphs(), 0);
+        expect_no_crash();
+    }
 }
 
 // ---- floods -----------------------------------------------------------------------------

@@ -47,8 +47,25 @@ STARTUP_TEXT constexpr auto already_said =
 STARTUP_TEXT constexpr auto already_line_1 = counted("QUORVANT HAS ALREADY BEEN INSTALLED!");
 STARTUP_TEXT constexpr auto already_line_2 = counted("  Use ALT-CTRL-1 to PopUp the MENU.");
 STARTUP_TEXT constexpr auto init_failed = counted("DoTsrInit function failed!");
+STARTUP_TEXT constexpr auto state_file_unwritten =
+    counted("\\QUORVANT.DAT not written; QUORVANT /U still works.");
+STARTUP_TEXT constexpr auto not_removed_said = counted(
+    "quorvant was not removed: a program loaded after it uses its interrupts. Remove that program first.");
+STARTUP_TEXT constexpr auto not_removed_line = counted("QUORVANT NOT REMOVED: ");
+STARTUP_TEXT constexpr auto interrupt_text = counted("INTERRUPT ");
+STARTUP_TEXT constexpr auto another_program_text = counted("h NOW LEADS TO ANOTHER PROGRAM.");
+STARTUP_TEXT constexpr auto not_in_time_text = counted("IT DID NOT LET GO IN TIME.");
+STARTUP_TEXT constexpr auto not_removed_advice = counted("  Remove the programs loaded after it first.");
 
 constinit StateRecord state_record = {};
+// Whether the state file was written at installation; a second start reads it
+// in the resident copy.
+constinit bool state_file_kept = false;
+
+constexpr uint8_t read_only_access = 0;
+constexpr int exit_second_start = 1;
+constexpr int exit_not_removed = 2;
+constexpr uint8_t max_kit_hooks = 8;
 
 STARTUP_ONLY void console_line(const uint8_t* counted_text) {
     console_write(counted_text + 1, counted_text[0]);
@@ -97,6 +114,7 @@ STARTUP_ONLY void post_install() {
     write_centred(7, hot_key_line);
 
     reset_key_ring();
+    // The file is written whole, or this copy knows it was not.
     const int16_t file = file_create(state_file);
     file_seek(file, 0);
 
@@ -111,8 +129,9 @@ STARTUP_ONLY void post_install() {
     state_record.old_int5 = old_int5;
     state_record.old_int9 = old_int9;
     state_record.old_int10 = old_int10;
-    file_write(file, &state_record, sizeof state_record);
-    if (file >= 0) file_close(file);
+    const bool written = file_write(file, &state_record, sizeof state_record) == sizeof state_record;
+    state_file_kept = file_close(file) && written;
+    if (!state_file_kept) write_centred(9, state_file_unwritten);
 
     reset_chatter();
     installed = true;
@@ -138,39 +157,132 @@ STARTUP_ONLY bool asks_removal() {
     return length == 1 && (word[0] == 'u' || word[0] == 'U');
 }
 
-// Only a whole record written by the copy that is resident now is trusted:
-// an older or foreign record would restore vectors that are no longer ours.
-STARTUP_ONLY bool read_state_record() {
-    state_record.id_number = -1;
-    const int16_t file = file_open(state_file, 2);
+// The record is trusted only when it is, byte for byte, the one the resident
+// copy holds: a record left by an earlier copy, or one of another program,
+// would restore vectors that are no longer ours.
+STARTUP_ONLY bool read_state_record(StateRecord& record) {
+    record.id_number = -1;
+    const int16_t file = file_open(state_file, read_only_access);
     file_seek(file, 0);
-    const uint16_t got = file_read(file, &state_record, sizeof state_record);
-    if (file >= 0) file_close(file);
-    return got == sizeof state_record && state_record.id_number != -1 &&
-           state_record.id_number == kit_id_number;
+    const uint16_t got = file_read(file, &record, sizeof record);
+    file_close(file);
+    return got == sizeof record && record.id_number != -1;
 }
 
-STARTUP_ONLY void remove_resident_copy() {
-    const uint16_t segment = state_record.patch_segment;
-    const uint16_t offset = state_record.patch_offset;
-    if (is_speech_key_routine(segment, offset))
-        far_write16(segment, static_cast<uint16_t>(offset + patch_offset),
-                    state_record.patch_saved_word);
-    // The kit lets the copy go only once its vectors point to the kit again.
-    set_vector(5, state_record.old_int5);
-    set_vector(9, state_record.old_int9);
-    set_vector(0x10, state_record.old_int10);
-    kit_release(state_record.id_number);
+STARTUP_ONLY bool same_record(const StateRecord& a, const StateRecord& b) {
+    const uint8_t* x = reinterpret_cast<const uint8_t*>(&a);
+    const uint8_t* y = reinterpret_cast<const uint8_t*>(&b);
+    for (uint8_t i = 0; i < sizeof a; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
 }
 
-STARTUP_ONLY void second_start() {
-    if (read_state_record() && asks_removal()) {
-        remove_resident_copy();
-        return;
+// A vector this copy hooks: where it points while ours, what it pointed to
+// before, and whether it must be ours now. Every hook of the system belongs
+// in this table, so that removal checks it before undoing anything.
+struct OwnHook {
+    uint8_t number;
+    Entry entry;
+    FarPtr previous;
+    bool in_place;
+};
+
+STARTUP_ONLY uint8_t hex_digit(uint8_t value) {
+    return static_cast<uint8_t>(value < 10 ? '0' + value : 'A' + value - 10);
+}
+
+STARTUP_ONLY void write_hex_byte(CountedString<80>& line, uint8_t value) {
+    line.append(hex_digit(static_cast<uint8_t>(value >> 4)));
+    line.append(hex_digit(static_cast<uint8_t>(value & 15)));
+}
+
+// Nothing was changed: the copy stays, whole, and the user is told why.
+STARTUP_ONLY int refuse_removal(uint8_t interrupt_number) {
+    driver_say(not_removed_said);
+    CountedString<80> line;
+    line.assign(not_removed_line);
+    if (interrupt_number != 0) {
+        line.append(interrupt_text);
+        write_hex_byte(line, interrupt_number);
+        line.append(another_program_text);
+    } else {
+        line.append(not_in_time_text);
     }
+    console_line(line.raw());
+    console_line(not_removed_advice.raw());
+    return exit_not_removed;
+}
+
+STARTUP_ONLY void put_back_key_word(const StateRecord& r, uint16_t word) {
+    if (is_speech_key_routine(r.patch_segment, r.patch_offset))
+        far_write16(r.patch_segment, static_cast<uint16_t>(r.patch_offset + patch_offset), word);
+}
+
+// Two steps: first every vector we would put back, and every vector the kit
+// took over, must still lead to the resident copy (a program loaded after it
+// would otherwise be cut out, or later jump into freed memory); only then is
+// anything undone.
+STARTUP_ONLY int remove_resident_copy(const StateRecord& r) {
+    bool chatter_hooked = false;
+    resident_copy_in(&chatter_hooked, &chatter_on, sizeof chatter_hooked);
+    OwnHook own[] = {
+        {5, Entry::print_screen, r.old_int5, true},
+        {9, Entry::keyboard, r.old_int9, true},
+        {0x10, Entry::video, r.old_int10, chatter_hooked},
+    };
+    for (OwnHook& h : own) {
+        const bool ours = same_address(get_vector(h.number), resident_entry_address(h.entry));
+        if (h.in_place && !ours) return refuse_removal(h.number);
+        h.in_place = ours;
+    }
+    KitHook kit_hooks[max_kit_hooks];
+    const uint8_t kit_count = kit_resident_hooks(kit_hooks, max_kit_hooks);
+    // A kit with more hooks than checked here is not let go blind.
+    if (kit_count > max_kit_hooks) return refuse_removal(kit_hooks[max_kit_hooks - 1].number);
+    for (uint8_t i = 0; i < kit_count; ++i) {
+        // Under one of our own hooks the kit's vector is what we put back.
+        FarPtr after = get_vector(kit_hooks[i].number);
+        for (const OwnHook& h : own)
+            if (h.in_place && h.number == kit_hooks[i].number) after = h.previous;
+        if (!same_address(after, kit_hooks[i].address)) return refuse_removal(kit_hooks[i].number);
+    }
+
+    put_back_key_word(r, r.patch_saved_word);
+    for (const OwnHook& h : own)
+        if (h.in_place) set_vector(h.number, h.previous);
+    if (kit_release(r.id_number)) return exit_second_start;
+    // It did not go in time: it gets its hooks back and keeps working.
+    for (const OwnHook& h : own)
+        if (h.in_place) set_vector(h.number, resident_entry_address(h.entry));
+    put_back_key_word(r, two_nops);
+    return refuse_removal(0);
+}
+
+STARTUP_ONLY void say_already_installed() {
     driver_say(already_said);
     console_line(already_line_1.raw());
     console_line(already_line_2.raw());
+}
+
+STARTUP_ONLY int second_start() {
+    if (!asks_removal()) {
+        say_already_installed();
+        return exit_second_start;
+    }
+    // What the resident copy holds is the record; a copy that could write its
+    // file is removed only with that file, as before.
+    StateRecord held;
+    resident_copy_in(&held, &state_record, sizeof held);
+    bool file_kept = true;
+    resident_copy_in(&file_kept, &state_file_kept, sizeof file_kept);
+    if (file_kept) {
+        StateRecord found;
+        if (!read_state_record(found) || !same_record(found, held)) {
+            say_already_installed();
+            return exit_second_start;
+        }
+    }
+    return remove_resident_copy(held);
 }
 
 } // namespace
@@ -204,10 +316,7 @@ STARTUP_ONLY int quorvant_main() {
     int16_t id = 0;
     const int16_t answer = kit_check_resident(resident_identifier.text, id);
     kit_id_number = id;
-    if (answer != 0) {
-        second_start();
-        return 1;
-    }
+    if (answer != 0) return second_start();
 
     console_clear();
     DoTsrInit(hot_key_scan_code, hot_key_shift_mask, kit_options, resident_size());
@@ -223,7 +332,11 @@ void install_routine(uint8_t argument) {
     }
     // Chatter's DOS vectors are this copy's to give back; then the farewell
     // (our run-time has no exit procedures that could report an error).
+    // INT 10h is as the removing start left it: put back when it was ours,
+    // another program's otherwise.
+    const FarPtr video = get_vector(0x10);
     chatter_hooks_off();
+    set_vector(0x10, video);
     driver_say(farewell);
 }
 

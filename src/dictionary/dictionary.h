@@ -19,7 +19,8 @@ bool dictionary_lookup(const uint8_t* counted_key, uint8_t& index);
 void dictionary_insert(const uint8_t* counted_word, const uint8_t* counted_phonetic);
 void dictionary_delete(uint8_t index);
 void dictionary_clear();
-void dictionary_save();
+// False when the file could not be written whole; it is then as it was.
+bool dictionary_save();
 void dictionary_load();
 // Cuts a word or phonetic length byte that exceeds its field to the field.
 void dictionary_fit_lengths(DictionaryEntry& entry);

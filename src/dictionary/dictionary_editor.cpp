@@ -31,6 +31,7 @@ constexpr auto description_heading = counted("PHONETIC DESCRIPTION");
 constexpr auto table_full = counted("Dictionary Full!");
 constexpr auto already_present = counted("This entry is already in the dictionary!");
 constexpr auto not_present = counted("Not in dictionary to delete!");
+constexpr auto not_saved = counted("Dictionary not saved! The file on disk is unchanged.");
 
 constexpr uint8_t word_length = 20;
 constexpr uint8_t phonetic_length = 35;
@@ -197,7 +198,12 @@ void dictionary_menu() {
         case '1': add_word(); break;
         case '2': delete_word(); break;
         case '3': view_dictionary(); break;
-        case '4': dictionary_save(); break;
+        case '4':
+            if (!dictionary_save()) {
+                console_clear();
+                refuse(7, &not_saved.length);
+            }
+            break;
         case '5': dictionary_load(); break;
         default: break;
         }

@@ -117,7 +117,11 @@ int16_t file_open(const char* path, uint8_t access_mode);
 void file_seek(int16_t handle, uint32_t position);
 uint16_t file_read(int16_t handle, void* buffer, uint16_t count);
 uint16_t file_write(int16_t handle, const void* buffer, uint16_t count);
-void file_close(int16_t handle);
+// False when DOS reports a failure (a close can fail to write what it held).
+bool file_close(int16_t handle);
+bool file_delete(const char* path);
+// Fails when `to` exists, as DOS's rename does.
+bool file_rename(const char* from, const char* to);
 
 // The program's memory block: its PSP segment and the segment just above its
 // data and stacks (what must stay resident).
@@ -138,10 +142,26 @@ int16_t kit_check_resident(const uint8_t identifier[8], int16_t& id_number);
 // On success never returns: slot 5 runs with 0 and the program stays resident.
 int16_t DoTsrInit(uint8_t hot_key_scan_code, uint8_t shift_mask, uint16_t options,
                   uint16_t paragraphs);
-void kit_release(int16_t id_number);
+// Asks the resident copy's kit to release it and waits a bounded time (about
+// two seconds) for it to go; true once it has.
+bool kit_release(int16_t id_number);
 void kit_request_popup(int16_t id_number);
 void kit_call_user(int16_t id_number, FarPtr argument);
 void kit_beep();
+
+// ---- the copy kit_check_resident found (a second start) ----------------------------
+// Both copies are the same program, so every entry and object of this copy
+// has its counterpart in the resident one, at the same offset.
+FarPtr resident_entry_address(Entry entry);
+// Copies what `object` (an object of this program) holds in the resident copy.
+void resident_copy_in(void* destination, const void* object, uint16_t count);
+// A vector the resident copy's kit took over, and the kit's own address there.
+struct KitHook {
+    uint8_t number;
+    FarPtr address;
+};
+// Fills at most `capacity` hooks; returns how many the kit has.
+uint8_t kit_resident_hooks(KitHook* hooks, uint8_t capacity);
 
 // ---- the speech driver --------------------------------------------------------------
 // One far call to the driver's entry: BP pushed, SP saved, the words pushed in

@@ -524,7 +524,9 @@ class Session:
         # TICKS.COM: the serial line sends what it gathered before DOSBox ends.
         # With `stay`, DOSBox stays at the prompt for keys typed there.
         end = [] if stay else ["TICKS.COM", "exit"]
-        return "\n".join(lines + list(autoexec) + end + [""])
+        # "{drive}" in a line stands for the host folder of drive C:.
+        own = [line.replace("{drive}", self.drive) for line in autoexec]
+        return "\n".join(lines + own + end + [""])
 
     def _start_xvfb(self):
         return start_xvfb(self.processes, self.folder)

@@ -72,6 +72,11 @@ uint16_t options;
 FarPtr dos_busy_flag;
 FarPtr critical_error_flag;
 
+// Where the copy that answered kit_check_resident lies (a second start).
+uint16_t resident_code_segment;
+uint16_t resident_data_segment;
+constexpr uint16_t release_wait_ticks = 36; // two seconds
+
 bool resident;
 volatile bool popup_wanted;
 volatile bool release_wanted;
@@ -306,6 +311,9 @@ FarPtr kit_multiplex(Registers& r) {
         r.ax = 0xFFFF;
         r.bx = kit_answer;
         r.cx = static_cast<uint16_t>(own_id);
+        // Where this copy lies, for a second start that removes it.
+        r.dx = code_segment;
+        r.es = data_segment;
         return FarPtr{0, 0};
     }
     if (static_cast<int16_t>(r.cx) != own_id) return old_vector(hook_multiplex);
@@ -353,11 +361,17 @@ STARTUP_ONLY void kit_set_stacks(uint8_t* popup_stack, uint8_t* private_stack) {
     private_stack_top = private_stack;
 }
 
+STARTUP_ONLY bool resident_answers(Registers& r) { return r.ax == 0xFFFF && r.bx == kit_answer; }
+
 STARTUP_ONLY int16_t kit_check_resident(const uint8_t identifier_text[8], int16_t& id_number) {
     for (uint8_t i = 0; i < sizeof identifier; ++i) identifier[i] = identifier_text[i];
     Registers& r = multiplex(function_check, 0);
     id_number = static_cast<int16_t>(r.cx);
-    if (r.ax == 0xFFFF && r.bx == kit_answer) return -1;
+    if (resident_answers(r)) {
+        resident_code_segment = r.dx;
+        resident_data_segment = r.es;
+        return -1;
+    }
     own_id = id_number;
     return 0;
 }
@@ -410,7 +424,36 @@ STARTUP_ONLY int16_t DoTsrInit(uint8_t hot_key_scan_code, uint8_t shift_mask, ui
     return 1;
 }
 
-STARTUP_ONLY void kit_release(int16_t id_number) { multiplex(function_release, id_number); }
+// The resident copy goes at its next safe moment: a tick, or the idle calls
+// made here while waiting. Until it is gone it still answers the check.
+STARTUP_ONLY bool kit_release(int16_t id_number) {
+    multiplex(function_release, id_number);
+    // Bounded by the BIOS tick count, and by a count of its own should the
+    // ticks have stopped.
+    const uint16_t start = far_read16(0x40, 0x6C);
+    for (uint16_t tries = 0; tries != 0xFFFF; ++tries) {
+        if (!resident_answers(multiplex(function_check, 0))) return true;
+        if (static_cast<uint16_t>(far_read16(0x40, 0x6C) - start) > release_wait_ticks) break;
+        Registers idle{};
+        bios_call(0x28, idle);
+    }
+    return false;
+}
+
+STARTUP_ONLY uint8_t kit_resident_hooks(KitHook* hooks, uint8_t capacity) {
+    for (uint8_t i = 0; i < hook_count && i < capacity; ++i)
+        hooks[i] = KitHook{hooked_numbers[i], FarPtr{unpacked(own_vector(i)).offset, resident_code_segment}};
+    return hook_count;
+}
+
+// The core's entries and objects lie at the same offsets in the resident copy.
+STARTUP_ONLY FarPtr resident_entry_address(Entry entry) {
+    return FarPtr{entry_address(entry).offset, resident_code_segment};
+}
+
+STARTUP_ONLY void resident_copy_in(void* destination, const void* object, uint16_t count) {
+    far_copy_in(destination, resident_data_segment, code_offset(object), count);
+}
 
 void kit_request_popup(int16_t id_number) {
     if (resident && id_number == own_id)

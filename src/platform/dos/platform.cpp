@@ -287,8 +287,15 @@ uint16_t file_write(int16_t handle, const void* buffer, uint16_t count) {
     return count_or_nothing(dos_call(0x4000, static_cast<uint16_t>(handle), count, code_offset(buffer)));
 }
 
-void file_close(int16_t handle) {
-    if (handle >= 0) dos_call(0x3E00, static_cast<uint16_t>(handle), 0, 0);
+bool file_close(int16_t handle) {
+    return handle >= 0 && dos_call(0x3E00, static_cast<uint16_t>(handle), 0, 0);
+}
+
+bool file_delete(const char* path) { return dos_call(0x4100, 0, 0, code_offset(path)); }
+
+bool file_rename(const char* from, const char* to) {
+    dos_registers.di = code_offset(to);
+    return dos_call(0x5600, 0, 0, code_offset(from));
 }
 
 uint16_t program_segment() { return psp_segment; }

@@ -34,6 +34,8 @@ struct Kit {
     bool in_background, in_popup, in_user;
 };
 Kit kit;
+// The copy kit_check_resident found (a second start).
+uint16_t resident_segment;
 
 FarPtr kit_address(int i) {
     return FarPtr{static_cast<uint16_t>(kit_offset + 16 * i), program_segment()};
@@ -93,6 +95,10 @@ void try_release() {
 FarPtr timer(Registers& r) {
     call_interrupt_routine(kit.old[0], r);
     if (kit.resident && (kit.options & option_tick)) run_slot(0);
+    // As at an idle moment, a release asked for goes at a tick when DOS is safe.
+    if (!shared->dos_busy && !kit.in_background && !kit.in_popup && !kit.in_user)
+        kit_release_moment();
+    if (!kit.resident) return FarPtr{0, 0};
     try_popup();
     return FarPtr{0, 0};
 }
@@ -139,6 +145,7 @@ FarPtr multiplex(Registers& r) {
             if (e.used && memcmp(e.identifier, asked, 8) == 0) {
                 r.ax = 0xFFFF;
                 r.cx = static_cast<uint16_t>(e.number);
+                r.dx = e.segment;
                 return FarPtr{0, 0};
             }
         return kit.old[4];
@@ -162,12 +169,16 @@ uint16_t kit_paragraphs() { return kit.resident ? kit.paragraphs : 0; }
 // A hot key pops up as soon as its key strokes are over, when DOS is safe.
 void kit_after_keys() { try_popup(); }
 
+void kit_release_moment() {
+    // A second copy's process holds only a copy of the resident kit.
+    if (!kit.resident || in_second_copy()) return;
+    if (const KitEntry* e = entry_of(kit.number); e && e->release_pending) try_release();
+}
+
 void kit_idle_moment() {
     if (!kit.resident) return;
-    if (const KitEntry* e = entry_of(kit.number); e && e->release_pending) {
-        try_release();
-        if (!kit.resident) return;
-    }
+    kit_release_moment();
+    if (!kit.resident) return;
     try_popup();
     if (!(kit.options & option_background) || shared->dos_busy) return;
     if (kit.in_background || kit.in_user) return;
@@ -212,6 +223,7 @@ int16_t kit_check_resident(const uint8_t identifier[8], int16_t& id_number) {
     bios_call(0x2F, r);
     if (r.ax == 0xFFFF) {
         id_number = static_cast<int16_t>(r.cx);
+        resident_segment = r.dx;
         return -1;
     }
     id_number = shared->next_kit_number;
@@ -229,7 +241,7 @@ int16_t DoTsrInit(uint8_t hot_key_scan_code, uint8_t shift_mask, uint16_t option
         }
     if (!free_entry) return 1;
     kit.number = shared->next_kit_number++;
-    *free_entry = KitEntry{true, false, {}, kit.number, paragraphs};
+    *free_entry = KitEntry{true, false, {}, kit.number, paragraphs, program_segment()};
     memcpy(free_entry->identifier, kit.identifier, 8);
     kit.hot_scan = hot_key_scan_code;
     kit.hot_mask = shift_mask;
@@ -248,12 +260,30 @@ int16_t DoTsrInit(uint8_t hot_key_scan_code, uint8_t shift_mask, uint16_t option
     end_program_resident();
 }
 
-void kit_release(int16_t id_number) {
+// Waits as the DOS kit does, for as many safe moments as two seconds of
+// ticks give, until the copy's entry in the registry is gone.
+bool kit_release(int16_t id_number) {
     Registers r{};
     r.ax = 0x5453;
     r.bx = 0x12;
     r.cx = static_cast<uint16_t>(id_number);
     bios_call(0x2F, r);
+    for (int moment = 0; moment < 36 && entry_of(id_number); ++moment) resident_moment();
+    return !entry_of(id_number);
+}
+
+uint8_t kit_resident_hooks(KitHook* hooks, uint8_t capacity) {
+    for (int i = 0; i < hook_count && i < capacity; ++i)
+        hooks[i] = KitHook{hooked[i], FarPtr{static_cast<uint16_t>(kit_offset + 16 * i), resident_segment}};
+    return hook_count;
+}
+
+FarPtr resident_entry_address(Entry entry) {
+    return FarPtr{static_cast<uint16_t>(entry_offset + 16 * static_cast<uint8_t>(entry)), resident_segment};
+}
+
+void resident_copy_in(void* destination, const void* object, uint16_t count) {
+    resident_read(destination, object, count);
 }
 
 void kit_request_popup(int16_t) { kit.popup_pending = true; }

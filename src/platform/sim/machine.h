@@ -49,6 +49,7 @@ struct KitEntry {
     uint8_t identifier[8];
     int16_t number;
     uint16_t paragraphs;
+    uint16_t segment;   // where the copy lies
 };
 constexpr int kit_entries = 4;
 struct Shared {
@@ -83,6 +84,11 @@ void wait_for_input();
 bool run_as_program(const std::function<void()>& routine);
 [[noreturn]] void end_program_resident();
 bool in_second_copy();
+// A second copy's requests to the resident copy, which runs in the process
+// that started it: the bytes of one of its objects, or a safe moment for its
+// kit (the idle calls a waiting program makes).
+void resident_read(void* destination, const void* object, uint16_t count);
+void resident_moment();
 
 // ---- devices ----------------------------------------------------------------------------
 void bios_install();   // vectors and BIOS data area of a fresh machine
@@ -102,6 +108,7 @@ void console_reset();
 void files_reset();
 void kit_reset();
 void kit_idle_moment();
+void kit_release_moment();
 void kit_after_keys();
 bool kit_resident_here();
 uint16_t kit_paragraphs();

@@ -4,6 +4,8 @@
 // kit's registry and the event log are shared with it.
 #include <memory>
 #include <stdio.h>
+#include <string.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,20 +44,67 @@ int run_copy(const std::string& arguments) {
 // Exit statuses a second copy reports besides its own exit code.
 constexpr int status_resident = 250;
 
+// The second copy's end of its line to the resident copy's process, which
+// reads the resident memory a DOS program would read through a far pointer.
+int resident_line = -1;
+
+struct Request {
+    char kind;   // 'R' read bytes, 'M' a safe moment
+    const void* object;
+    uint16_t count;
+};
+
+bool move_all(int descriptor, void* bytes, size_t count, bool sending) {
+    auto* p = static_cast<uint8_t*>(bytes);
+    while (count > 0) {
+        const ssize_t n = sending ? ::write(descriptor, p, count) : ::read(descriptor, p, count);
+        if (n <= 0) return false;
+        p += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The resident side, while the second copy runs: answers until it ends.
+void serve_second_copy(int line) {
+    Request q;
+    while (move_all(line, &q, sizeof q, false)) {
+        if (q.kind == 'R') {
+            if (!move_all(line, const_cast<void*>(q.object), q.count, true)) return;
+        } else {
+            kit_release_moment();
+            char done = 1;
+            if (!move_all(line, &done, 1, true)) return;
+        }
+    }
+}
+
 int run_second_copy(const std::string& arguments) {
     fflush(nullptr);
+    int line[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, line) != 0) {
+        sim::add_event("crash \"no line to a second copy\"");
+        return -1;
+    }
     const pid_t child = fork();
     if (child < 0) {
         sim::add_event("crash \"no process for a second copy\"");
+        close(line[0]);
+        close(line[1]);
         return -1;
     }
     if (child == 0) {
+        close(line[0]);
+        resident_line = line[1];
         mark_second_copy();
         psp = second_program_segment;
         const int code = run_copy(arguments);
         fflush(nullptr);
         _exit(code == sim::stayed_resident ? status_resident : (code & 0xFF));
     }
+    close(line[1]);
+    serve_second_copy(line[0]);
+    close(line[0]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
     }
@@ -71,6 +120,28 @@ int run_second_copy(const std::string& arguments) {
 } // namespace
 
 void program_reset() { psp = first_program_segment; }
+
+// A copy started in this process (the fuzz targets' second start) reads the
+// resident copy's objects, which are its own, directly.
+void resident_read(void* destination, const void* object, uint16_t count) {
+    if (resident_line < 0) {
+        memmove(destination, object, count);
+        return;
+    }
+    Request q{'R', object, count};
+    if (!move_all(resident_line, &q, sizeof q, true) || !move_all(resident_line, destination, count, false))
+        memset(destination, 0, count);
+}
+
+void resident_moment() {
+    if (resident_line < 0) {
+        kit_release_moment();
+        return;
+    }
+    Request q{'M', nullptr, 0};
+    char done;
+    if (move_all(resident_line, &q, sizeof q, true)) move_all(resident_line, &done, 1, false);
+}
 
 } // namespace sim::detail
 

@@ -48,6 +48,12 @@ struct Setup {
     // How DOS writes the console: false as DOSBox's own DOS (into video memory,
     // not through INT 10h), true as FreeDOS and MS-DOS (INT 29h, then INT 10h).
     bool dos_through_bios = false;
+    // A drive that can only be read (a CD-ROM, a write-protected floppy):
+    // create, rename, delete and opening for writing fail.
+    bool read_only_drive = false;
+    // The drive's size in bytes: the files in the root together never grow
+    // past it, and a write that would only writes what fits. 0: no limit.
+    uint32_t disk_bytes = 0;
 };
 
 // A fresh machine: memory cleared, BIOS data area and vectors set up, events
@@ -169,6 +175,8 @@ bool file_exists(const std::string& name);   // name relative to the root, e.g. 
 std::string read_file(const std::string& name);
 void write_file(const std::string& name, const std::string& bytes);
 void remove_file(const std::string& name);
+// DOS's read-only attribute (the host file's write permission stands for it).
+void set_read_only(const std::string& name, bool read_only);
 
 // Memory the kit keeps resident for the program, in paragraphs (0 when none).
 uint16_t resident_paragraphs();
