@@ -31,11 +31,12 @@ OUTPUT_ARCH(i386)
 ENTRY(_start)
 
 header_size = 32;
-/* About twice the deepest use measured in DOSBox (test e2e_stack_depth: main
- * 676, interrupt 626 bytes): room for paths the measuring session does not
- * take, such as interrupts nesting in a disk call. */
+/* About 1.5 times the deepest use measured in DOSBox (test e2e_stack_depth:
+ * main 658, interrupt 664 bytes with chatter of DOS output): room for paths the
+ * measuring session does not take, such as interrupts nesting in a disk call
+ * or in a real DOS kernel's console output. */
 main_stack_size = 1024;
-interrupt_stack_size = 1536;
+interrupt_stack_size = 1280;
 
 SECTIONS
 {
