@@ -202,6 +202,8 @@ TEST(HostileRemoval, AProgramHookedInAfterUsKeepsRemovalFromChangingAnything) {
         {"the kit's idle moments", 0x28, false, true, true},
         {"the kit's multiplex", 0x2F, false, true, false},
         {"video, chatter on", 0x10, true, true, true},
+        {"DOS output, chatter on", 0x21, true, true, false},
+        {"DOS fast console, chatter on", 0x29, true, true, false},
         // Not ours while chatter is off: theirs stays, and we go.
         {"video, chatter off", 0x10, false, false, false},
     };

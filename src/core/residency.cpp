@@ -225,10 +225,16 @@ STARTUP_ONLY void put_back_key_word(const StateRecord& r, uint16_t word) {
 STARTUP_ONLY int remove_resident_copy(const StateRecord& r) {
     bool chatter_hooked = false;
     resident_copy_in(&chatter_hooked, &chatter_on, sizeof chatter_hooked);
+    // Chatter's DOS hooks: what they replaced, 0000:0000 while not in place.
+    FarPtr before_int21{0, 0}, before_int29{0, 0};
+    resident_copy_in(&before_int21, &old_int21, sizeof before_int21);
+    resident_copy_in(&before_int29, &old_int29, sizeof before_int29);
     OwnHook own[] = {
         {5, Entry::print_screen, r.old_int5, true},
         {9, Entry::keyboard, r.old_int9, true},
         {0x10, Entry::video, r.old_int10, chatter_hooked},
+        {0x21, Entry::dos_output, before_int21, !is_null(before_int21)},
+        {0x29, Entry::fast_console, before_int29, !is_null(before_int29)},
     };
     for (OwnHook& h : own) {
         const bool ours = same_address(get_vector(h.number), resident_entry_address(h.entry));
