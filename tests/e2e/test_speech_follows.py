@@ -221,7 +221,7 @@ class ThroughTheVoice(unittest.TestCase):
         self.session.keys("r")
         first = self.wait_frame("S", spoken(ROWS[0]).encode(), entered)
         time.sleep(1.0)
-        self.assertNotIn(("S", spoken(ROWS[1]).encode()), self.frames(), "row 2 waits for the voice: " + open(self.session.voice.transcript).read())
+        self.assertNotIn(("S", spoken(ROWS[1]).encode()), self.frames(), "row 2 waits for the voice")
         self.session.keys("Down")
         stop = self.wait_frame("X", after=first)
         second = self.wait_frame("S", spoken(ROWS[1]).encode(), stop)
