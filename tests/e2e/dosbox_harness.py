@@ -59,6 +59,19 @@ def wait_until(condition, timeout, step=0.05):
         time.sleep(step)
 
 
+def wait_for_quiet(session, quiet=0.6, limit=15):
+    """Waits until the session has said nothing more for `quiet` seconds (at
+    most `limit`): review mode sends no say while a key is already waiting, so
+    a test lets it finish before typing the next key."""
+    deadline = time.monotonic() + limit
+    count, since = len(session.utterances()), time.monotonic()
+    while time.monotonic() < deadline and time.monotonic() - since < quiet:
+        time.sleep(0.05)
+        now = len(session.utterances())
+        if now != count:
+            count, since = now, time.monotonic()
+
+
 class FrameDecoder:
     """Turns the byte stream into frames; a bad frame is noted and skipped to the next SOH."""
 

@@ -59,21 +59,10 @@ class Features(unittest.TestCase):
         self.session.keys("ctrl+alt+p")
         seen = self.expect("In screen review mode.", seen)
         self.session.keys(*keys)
-        # A say is not sent while a key is already waiting (it would be cut at
-        # once), so Esc goes in only when review mode has said what it says.
-        self.settle()
+        harness.wait_for_quiet(self.session)   # then Esc: see wait_for_quiet
         self.session.keys("Escape")
         left = self.expect("Out of screen review mode.", seen)
         return self.session.utterances()[seen:left - 1]
-
-    def settle(self, quiet=0.6, limit=15):
-        """Waits until nothing more has been said for `quiet` seconds."""
-        deadline = time.monotonic() + limit
-        count, since = self.mark(), time.monotonic()
-        while time.monotonic() < deadline and time.monotonic() - since < quiet:
-            time.sleep(0.05)
-            if self.mark() != count:
-                count, since = self.mark(), time.monotonic()
 
     def menu(self, *keys):
         """The main menu, `keys` in it (HOLD: the menu stays open a while)."""
