@@ -19,7 +19,7 @@ set(QUORVANT_DOS_FLAGS
   -isystem ${CMAKE_SOURCE_DIR}/src/platform/dos/include -I${CMAKE_SOURCE_DIR}/src)
 
 set(QUORVANT_FREESTANDING_OBJECTS "")
-foreach(source ${QUORVANT_CORE_SOURCES})
+foreach(source ${QUORVANT_CORE_SOURCES} ${QUORVANT_PC_SOURCES})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${source})
   string(REPLACE "/" "_" name ${rel})
   set(object ${CMAKE_BINARY_DIR}/freestanding/${name}.o)
