@@ -7,6 +7,8 @@
 // ---- start-up, residency and removal ----
 // The program's entry; returns the exit code unless the program stays resident.
 int quorvant_main();
+// Every subsystem's values as a start finds them before it goes resident.
+void reset_start_up_state();
 extern CountedString<8> resident_identifier;
 extern int16_t kit_id_number;
 extern bool installed;
@@ -14,6 +16,8 @@ extern volatile uint16_t work_pending;
 extern FarPtr old_int5;
 extern FarPtr old_int9;
 extern FarPtr old_int10;
+// The speech driver's key routine is reached through INT 7Eh.
+constexpr uint8_t int7e = 0x7E;
 extern FarPtr int7e_routine;
 extern uint16_t int7e_saved_word;
 constexpr uint16_t private_stack_size = 2048;

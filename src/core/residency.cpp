@@ -22,7 +22,6 @@ constinit uint8_t private_stack[private_stack_size] = {};
 namespace {
 
 STARTUP_TEXT constexpr char state_file[] = "\\quorvant.dat";
-constexpr uint8_t int7e = 0x7E;
 constexpr uint16_t patch_offset = 34;  // the driver's patchable jump
 constexpr uint16_t marker_offset = 2;  // where our driver's routine carries its name
 STARTUP_TEXT constexpr uint8_t speech_marker[8] = {'Q', 'V', 'S', 'P', 'E', 'E', 'C', 'H'};
@@ -113,7 +112,6 @@ STARTUP_ONLY void post_install() {
     driver_say(hot_key_said);
     write_centred(7, hot_key_line);
 
-    reset_key_ring();
     // The file is written whole, or this copy knows it was not.
     const int16_t file = file_create(state_file);
     file_seek(file, 0);
@@ -133,7 +131,6 @@ STARTUP_ONLY void post_install() {
     state_file_kept = file_close(file) && written;
     if (!state_file_kept) write_centred(9, state_file_unwritten);
 
-    reset_chatter();
     installed = true;
     if (!driver_present()) kit_beep();
 }
@@ -294,22 +291,8 @@ STARTUP_ONLY int second_start() {
 } // namespace
 
 STARTUP_ONLY int quorvant_main() {
-    speech_link_init();
+    reset_start_up_state();
     kit_startup();
-
-    installed = false;
-    key_echo_on = false;
-    last_key_name.clear();
-    reset_read_windows();
-    review_requested = false;
-    popup_entered = false;
-    resident_identifier.assign("QUORVANT");
-    popup_requested = false;
-    dictionary_clear();
-    reset_voice_settings();
-    last_scan_text.clear();
-    scan_line = 0;
-    menu_active = false;
 
     kit_set_routine(0, tick_routine);
     kit_set_routine(1, background_routine);

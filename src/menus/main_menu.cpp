@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint8_t int7e = 0x7E;
-
 constexpr auto in_main = counted("In quorvant main.");
 constexpr auto out_of_main = counted("Out of quorvant main.");
 

@@ -349,14 +349,7 @@ private:
     // The start-up state without going resident.
     void prepare() {
         started_ = true;
-        run([] {
-            speech_link_init();
-            reset_voice_settings();
-            reset_read_windows();
-            dictionary_clear();
-            reset_chatter();
-            reset_key_ring();
-        });
+        run([] { reset_start_up_state(); });
     }
     void prepare_once() {
         if (!started_) prepare();

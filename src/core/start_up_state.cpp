@@ -1,0 +1,27 @@
+// The values every subsystem starts with, set in one place: by the program's
+// entry, and by whatever else needs a machine in the state a start leaves
+// before going resident (the simulated PC's runner, the tests, the fuzzers).
+#include "chatter/chatter.h"
+#include "core/core.h"
+#include "dictionary/dictionary.h"
+#include "screen/screen.h"
+#include "speech/speech.h"
+
+STARTUP_ONLY void reset_start_up_state() {
+    speech_link_init();
+    installed = false;
+    resident_identifier.assign("QUORVANT");
+    key_echo_on = false;
+    last_key_name.clear();
+    last_scan_text.clear();
+    scan_line = 0;
+    review_requested = false;
+    popup_requested = false;
+    popup_entered = false;
+    menu_active = false;
+    reset_key_ring();
+    reset_read_windows();
+    reset_voice_settings();
+    dictionary_clear();
+    reset_chatter();
+}
