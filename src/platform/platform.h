@@ -40,6 +40,20 @@ inline bool same_address(FarPtr a, FarPtr b) {
 struct Registers {
     uint16_t ax, bx, cx, dx, si, di, bp, ds, es, flags;
 };
+// The DOS build's interrupt entry (entries.S) and interrupt call (machine.S)
+// build and read this block by hand at these offsets; the entry also finds
+// the interrupted stack's pointer just past it.
+static_assert(offsetof(Registers, ax) == 0);
+static_assert(offsetof(Registers, bx) == 2);
+static_assert(offsetof(Registers, cx) == 4);
+static_assert(offsetof(Registers, dx) == 6);
+static_assert(offsetof(Registers, si) == 8);
+static_assert(offsetof(Registers, di) == 10);
+static_assert(offsetof(Registers, bp) == 12);
+static_assert(offsetof(Registers, ds) == 14);
+static_assert(offsetof(Registers, es) == 16);
+static_assert(offsetof(Registers, flags) == 18);
+static_assert(sizeof(Registers) == 20);
 
 inline uint8_t high_byte(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
 inline uint8_t low_byte(uint16_t w) { return static_cast<uint8_t>(w); }

@@ -41,6 +41,8 @@ interrupt_common:
         je      1f
         movw    %ax, %ss
         movl    entry_esp, %esp
+        // The interrupted SS:ESP, then a Registers block pushed from flags
+        // down to AX: its layout is checked where it is declared (platform.h).
 1:      pushw   %dx
         pushl   %ebx
         pushw   %fs:50(%bp)
@@ -58,7 +60,7 @@ interrupt_common:
         cld
         calll   platform_interrupt
         cli
-        movw    24(%esp), %fs
+        movw    24(%esp), %fs           // the interrupted SS, past the block's 20 bytes and ESP
         popw    %fs:28(%bp)
         popw    %fs:16(%bp)
         popw    %fs:24(%bp)

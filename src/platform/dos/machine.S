@@ -159,6 +159,8 @@ dos_set_vector:
 // far call) with the registers of the block, and stores what it returns
 // (flags included) back into the block. While the routine runs, an interrupt
 // that arrives on a foreign stack is given stack space below this frame.
+// The block's offsets (AX 0, BX 2, CX 4, DX 6, SI 8, DI 10, BP 12, DS 14,
+// ES 16, flags 18) are checked where Registers is declared (platform.h).
         .globl  dos_interrupt_call
 dos_interrupt_call:
         pushl   %ebp
