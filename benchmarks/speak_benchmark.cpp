@@ -14,6 +14,7 @@
 #include "dictionary/dictionary.h"
 #include "platform/sim/sim.h"
 #include "speech/speech.h"
+#include "support/machine.h"
 
 namespace {
 
@@ -38,11 +39,8 @@ std::string nth_word(int n) {
 void prepare_machine() {
     sim::Setup setup;
     setup.driver_vector = 0;
-    sim::power_on(setup);
+    pc_test::power_on_at_start_up(setup);
     sim::run([] {
-        speech_link_init();
-        reset_voice_settings();
-        dictionary_clear();
         for (int i = 0; dictionary_count < dictionary_capacity; ++i) {
             const auto word = counted_text(nth_word(i));
             uint8_t index = 0;

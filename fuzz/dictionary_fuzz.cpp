@@ -69,11 +69,7 @@ void use_table() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (clock_.fresh_machine_due()) {
-        sim::power_on();
-        sim::run([] {
-            speech_link_init();
-            reset_voice_settings();
-        });
+        pc_test::power_on_at_start_up();
         clock_.powered_on();
     }
     sim::write_file("quorvant.dic", std::string(reinterpret_cast<const char*>(data), size));

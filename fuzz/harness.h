@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/sim/sim.h"
+#include "support/machine.h"
 
 namespace fuzz {
 
@@ -51,14 +52,13 @@ private:
     int threads_ = 0;
 };
 
-// A "crash" event is the simulated machine finding no code where it had to
-// run some: always a fault of the system when the input is only keys or files.
+// Ends the run at the first crash event: with only keys or files as input,
+// always a fault of the system.
 inline void expect_no_crash() {
-    for (const std::string& event : sim::events())
-        if (event.rfind("crash", 0) == 0) {
-            fprintf(stderr, "fuzz: %s\n", event.c_str());
-            fail("the simulated machine crashed");
-        }
+    const std::string crash = pc_test::crash_event();
+    if (crash.empty()) return;
+    fprintf(stderr, "fuzz: %s\n", crash.c_str());
+    fail("the simulated machine crashed");
 }
 
 // Reads bytes off an input; past its end, zeros.

@@ -121,8 +121,7 @@ void fill_video(const uint8_t* text, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (clock_.fresh_machine_due()) {
-        sim::power_on();
-        if (sim::start("") != sim::stayed_resident) fuzz::fail("the copy did not stay resident");
+        if (!pc_test::start_resident()) fuzz::fail("the copy did not stay resident");
         clock_.powered_on();
     }
     fuzz::Reader in(data, size);
@@ -144,14 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fill_video(in.rest(), in.left());
     sim::set_cursor(cursor_column, cursor_row);
     sim::run([switches, cursor_row] {
-        reset_read_windows();
-        reset_voice_settings();
-        dictionary_clear();
-        reset_key_ring();
-        last_key_name.clear();
-        last_scan_text.clear();
+        // The start-up state on this geometry, and what going resident set.
+        reset_start_up_state();
+        send_voice_settings();
+        installed = true;
         key_echo_on = switches & 1;
-        reset_chatter();
         chatter_on = switches & 2;
         set_vector(0x10, chatter_on ? entry_address(Entry::video) : old_int10);
         scan_line = (switches & 4) ? cursor_row : 0;

@@ -1,10 +1,10 @@
 // Chatter: text a program writes through the BIOS video services, collected
 // and spoken at phrase ends, at 255 characters and after a quiet spell.
-#include "core_fixture.h"
+#include "pc_fixture.h"
 
 namespace {
 
-using namespace core_test;
+using namespace pc_test;
 
 using Texts = std::vector<std::string>;
 

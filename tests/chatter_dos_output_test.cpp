@@ -1,11 +1,11 @@
 // Chatter of DOS's own console output: heard once whether DOS writes into
 // video memory itself (DOSBox) or through INT 29h and the BIOS (FreeDOS,
 // MS-DOS); output sent to a file is not the screen's.
-#include "core_fixture.h"
+#include "pc_fixture.h"
 
 namespace {
 
-using namespace core_test;
+using namespace pc_test;
 
 using Texts = std::vector<std::string>;
 

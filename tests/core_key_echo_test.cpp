@@ -2,11 +2,11 @@
 // background routine speaks, one key per run.
 #include <functional>
 
-#include "core_fixture.h"
+#include "pc_fixture.h"
 
 namespace {
 
-using namespace core_test;
+using namespace pc_test;
 
 const std::string click = "tone 880 1";
 

@@ -1,10 +1,10 @@
 // Start-up from the DOS prompt, going resident, the state file, the INT 7Eh
 // patch, and the second start that either refuses or removes the resident copy.
-#include "core_fixture.h"
+#include "pc_fixture.h"
 
 namespace {
 
-using namespace core_test;
+using namespace pc_test;
 
 const std::string already_said =
     "quorvant has already been installed!  Use control & Alt & 1 to popup the menu.";

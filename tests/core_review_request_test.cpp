@@ -1,11 +1,11 @@
 // The road of a Print Screen: the handler's request, the background run that
 // asks the kit for a pop-up, the pop-up's acknowledgement, and the run that
 // enters review mode; and the same request refused in a graphics mode.
-#include "core_fixture.h"
+#include "pc_fixture.h"
 
 namespace {
 
-using namespace core_test;
+using namespace pc_test;
 
 const std::string entered = "In screen review mode.";
 const std::string left = "Out of screen review mode.";

@@ -1,10 +1,10 @@
 // The scan-line watcher: one row, inside the active window's columns, spoken
 // whenever its text changes and nothing of higher priority is waiting.
-#include "core_fixture.h"
+#include "pc_fixture.h"
 
 namespace {
 
-using namespace core_test;
+using namespace pc_test;
 
 class ScanLine : public Resident {
 protected:

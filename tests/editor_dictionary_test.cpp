@@ -1,11 +1,11 @@
 // The dictionary editor, driven by keys: its menu, adding, deleting, viewing,
 // saving and loading, and the three spoken refusals.
-#include "menus_fixture.h"
+#include "pc_fixture.h"
 
 #include <cstring>
 #include <filesystem>
 
-using namespace menus_test;
+using namespace pc_test;
 
 namespace {
 
@@ -29,7 +29,7 @@ void fill_table(int count) {
     dictionary_count = static_cast<uint8_t>(count);
 }
 
-class EditorMenu : public MenusPc {
+class EditorMenu : public AtStartUp {
 protected:
     void open() { begin([] { dictionary_menu(); }); }
     void add(const std::string& word, const std::string& phonetic) {

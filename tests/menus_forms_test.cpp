@@ -1,7 +1,7 @@
 // The two-digit number field and the window and scan-line forms, driven by keys.
-#include "menus_fixture.h"
+#include "pc_fixture.h"
 
-using namespace menus_test;
+using namespace pc_test;
 
 namespace {
 
@@ -14,7 +14,7 @@ struct FieldCase {
     std::string shown;  // what the field left on screen from column 20
 };
 
-class MenusNumberField : public MenusPc {
+class MenusNumberField : public AtStartUp {
 protected:
     uint8_t value = 0;
     bool error = false;
@@ -74,7 +74,7 @@ TEST_F(MenusNumberField, BackspaceMovesTheCursorBack) {
 
 // ---- window form ----
 
-class MenusWindowForm : public MenusPc {
+class MenusWindowForm : public AtStartUp {
 protected:
     void start() { begin([] { window_form(); }); }
     // Where the form waits: the prompt row and the column after what was typed.
@@ -184,7 +184,7 @@ TEST_F(MenusWindowForm, SetsOnlyTheActiveWindow) {
 
 // ---- scan-line form ----
 
-class MenusForms : public MenusPc {};
+class MenusForms : public AtStartUp {};
 
 TEST_F(MenusForms, ScanLineFormAcceptsZeroToTheLastRow) {
     struct Case {

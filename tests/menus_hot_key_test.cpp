@@ -1,16 +1,15 @@
 // The main menu reached the user's way: the program made resident from the DOS
 // prompt, then Ctrl+Alt+1 while another program runs.
-#include "menus_fixture.h"
+#include "pc_fixture.h"
 
-using namespace menus_test;
+using namespace pc_test;
 
 namespace {
 
-class MenusHotKey : public ::testing::Test {
+class MenusHotKey : public Pc {
 protected:
     void SetUp() override {
-        sim::power_on();
-        ASSERT_EQ(sim::start(""), sim::stayed_resident);
+        start();
         sim::fill_screen(' ');
         sim::put_text(1, 1, "C:\\>edit notes.txt");
         sim::put_text(12, 30, "a program's own screen", 0x1E);

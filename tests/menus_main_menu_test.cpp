@@ -1,12 +1,12 @@
 // The pop-up main menu: its screen, its keys, the announcements, the chatter
 // hook and what key 5 puts back.
-#include "menus_fixture.h"
+#include "pc_fixture.h"
 
-using namespace menus_test;
+using namespace pc_test;
 
 namespace {
 
-class MenusMainMenu : public MenusPc {
+class MenusMainMenu : public AtStartUp {
 protected:
     void open() { begin([] { popup_routine(); }); }
     FarPtr video_entry() {

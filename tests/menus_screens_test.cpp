@@ -4,13 +4,13 @@
 //
 // To write the dumps afresh after a deliberate change:
 //   QUORVANT_UPDATE_GOLDEN=1 ctest -R menus_screens
-#include "menus_fixture.h"
+#include "pc_fixture.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-using namespace menus_test;
+using namespace pc_test;
 
 namespace {
 
@@ -53,7 +53,7 @@ void check_against(const std::string& name) {
     EXPECT_EQ(now, kept.str()) << "the screen differs from tests/golden/" << name;
 }
 
-class MenusScreen : public MenusPc {};
+class MenusScreen : public AtStartUp {};
 
 TEST_F(MenusScreen, MainMenuScreen) {
     begin([] { popup_routine(); });

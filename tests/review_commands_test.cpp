@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "review_fixture.h"
+#include "pc_fixture.h"
 
-using namespace review_test;
+using namespace pc_test;
 using Events = std::vector<std::string>;
 
 namespace {

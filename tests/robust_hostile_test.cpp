@@ -9,46 +9,22 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "core/core.h"
-#include "dictionary/dictionary.h"
-#include "menus/menus.h"
-#include "platform/sim/sim.h"
-#include "screen/screen.h"
-#include "speech/speech.h"
-
-inline bool operator==(FarPtr a, FarPtr b) { return same_address(a, b); }
-inline std::ostream& operator<<(std::ostream& out, FarPtr p) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04X:%04X", p.segment, p.offset);
-    return out << text;
-}
+#include "pc_fixture.h"
 
 namespace {
 
-void background_run(int count = 1) {
-    for (int i = 0; i < count; ++i) {
-        sim::tick();
-        sim::idle();
-    }
-}
+using namespace pc_test;
+
+// The suites start the program resident on the shared machine (start()).
+class HostileDictionaryFile : public Pc {};
+class HostileStateFile : public Pc {};
+class HostileSpeechDriver : public Pc {};
+class HostileRemoval : public Pc {};
+class HostileFlood : public Pc {};
+class HostileState : public Pc {};
 
 void expect_no_crash() {
     for (const std::string& event : sim::events()) EXPECT_NE(event.rfind("crash", 0), 0u) << event;
-}
-
-std::vector<std::string> spoken() {
-    std::vector<std::string> out;
-    for (const std::string& text : sim::utterances())
-        if (!text.empty()) out.push_back(text);
-    return out;
-}
-
-void start_resident(const sim::Setup& setup = sim::Setup()) {
-    sim::power_on(setup);
-    ASSERT_EQ(sim::start(""), sim::stayed_resident);
-    sim::clear_events();
 }
 
 std::string record(const std::string& word, const std::string& phonetic) {
@@ -60,11 +36,6 @@ std::string record(const std::string& word, const std::string& phonetic) {
     return r;
 }
 
-void put_word(std::string& bytes, size_t at, uint16_t value) {
-    bytes[at] = static_cast<char>(value & 0xFF);
-    bytes[at + 1] = static_cast<char>(value >> 8);
-}
-
 // ---- the dictionary file --------------------------------------------------------------
 
 // Loaded over apple, cat and hello from the editor's menu (2, then 5), then
@@ -73,7 +44,7 @@ void put_word(std::string& bytes, size_t at, uint16_t value) {
 // given: an unsorted file may or may not be searched well). Lengths above the fields are cut
 // (an existing test shows that); these are the files that are short, long,
 // unsorted or full of holes.
-TEST(HostileDictionaryFile, LoadsWhatItCanAndNeverReadsPastARecord) {
+TEST_F(HostileDictionaryFile, LoadsWhatItCanAndNeverReadsPastARecord) {
     struct Case {
         const char* name;
         std::string bytes;
@@ -92,7 +63,7 @@ TEST(HostileDictionaryFile, LoadsWhatItCanAndNeverReadsPastARecord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        start_resident();
+        start();
         sim::run([] {
             dictionary_clear();
             const char* const words[][2] = {{"apple", "apul"}, {"cat", "kat"}, {"hello", "hehlo"}};
@@ -127,8 +98,8 @@ TEST(HostileDictionaryFile, LoadsWhatItCanAndNeverReadsPastARecord) {
 // BIOS data area, at another program's code or at the top of memory is not
 // the record the resident copy holds: nothing is written anywhere, no vector
 // changes, and the genuine record still removes the copy.
-TEST(HostileStateFile, ARecordPointingAnywhereChangesNothing) {
-    start_resident();
+TEST_F(HostileStateFile, ARecordPointingAnywhereChangesNothing) {
+    start();
     const std::string bytes = sim::read_file("quorvant.dat");
     ASSERT_EQ(bytes.size(), 20u);
     const FarPtr ours9 = sim::vector(9);
@@ -156,7 +127,7 @@ TEST(HostileStateFile, ARecordPointingAnywhereChangesNothing) {
 
 // The driver found at each candidate vector in turn speaks the whole road of
 // a Print Screen; without a driver the same road is silent and ends as usual.
-TEST(HostileSpeechDriver, EveryCandidateVectorOrNoneServesReviewMode) {
+TEST_F(HostileSpeechDriver, EveryCandidateVectorOrNoneServesReviewMode) {
     const uint8_t vectors[] = {0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0xF1, 0xF2,
                                0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF9, 0xFC, 0xFD, 0x00};
     for (const uint8_t vector : vectors) {
@@ -164,7 +135,7 @@ TEST(HostileSpeechDriver, EveryCandidateVectorOrNoneServesReviewMode) {
         sim::Setup setup;
         setup.driver_vector = vector;
         setup.driver_key_routine = vector != 0;
-        start_resident(setup);
+        start(setup);
         sim::fill_screen(' ');
         sim::put_text(1, 1, "first row");
         sim::set_cursor(1, 1);
@@ -186,7 +157,7 @@ TEST(HostileSpeechDriver, EveryCandidateVectorOrNoneServesReviewMode) {
 
 // ---- removal with another program hooked in after us ---------------------------------
 
-TEST(HostileRemoval, AProgramHookedInAfterUsKeepsRemovalFromChangingAnything) {
+TEST_F(HostileRemoval, AProgramHookedInAfterUsKeepsRemovalFromChangingAnything) {
     struct Case {
         const char* name;
         uint8_t vector;
@@ -210,7 +181,7 @@ TEST(HostileRemoval, AProgramHookedInAfterUsKeepsRemovalFromChangingAnything) {
     const FarPtr theirs{0x0000, 0x6000};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        start_resident();
+        start();
         if (c.chatter) {
             for (const char* key : {"Ctrl+Alt+1", "C", "5"}) sim::press(key);
             ASSERT_EQ(sim::vector(0x10), entry_address(Entry::video));
@@ -280,8 +251,8 @@ TEST(HostileRemoval, AProgramHookedInAfterUsKeepsRemovalFromChangingAnything) {
 
 // ---- floods -----------------------------------------------------------------------------
 
-TEST(HostileFlood, AThousandKeysWithKeyEchoOnStayInsideTheRing) {
-    start_resident();
+TEST_F(HostileFlood, AThousandKeysWithKeyEchoOnStayInsideTheRing) {
+    start();
     sim::press("Ctrl+Alt+1");
     sim::press("3");
     sim::press("5");
@@ -309,8 +280,8 @@ TEST(HostileFlood, AThousandKeysWithKeyEchoOnStayInsideTheRing) {
     expect_no_crash();
 }
 
-TEST(HostileFlood, ChatterSpeaksAHundredKilobytesInPiecesWithoutLosingACharacter) {
-    start_resident();
+TEST_F(HostileFlood, ChatterSpeaksAHundredKilobytesInPiecesWithoutLosingACharacter) {
+    start();
     sim::press("Ctrl+Alt+1");
     sim::press("C");
     sim::press("5");
@@ -339,8 +310,8 @@ TEST(HostileFlood, ChatterSpeaksAHundredKilobytesInPiecesWithoutLosingACharacter
 
 // With the BIOS reporting 0 columns every column bound used to be refused, so
 // the window form never returned and the menu could never be left.
-TEST(HostileState, TheWindowFormCanBeLeftOnAScreenOfNoColumns) {
-    start_resident();
+TEST_F(HostileState, TheWindowFormCanBeLeftOnAScreenOfNoColumns) {
+    start();
     sim::set_geometry(25, 0);
     for (const char* key : {"Ctrl+Alt+1", "1", "Esc", "Esc", "Esc", "Esc", "5"}) sim::press(key);
     EXPECT_FALSE(menu_active);
@@ -350,8 +321,8 @@ TEST(HostileState, TheWindowFormCanBeLeftOnAScreenOfNoColumns) {
 // A BIOS row byte of FFh used to count as a screen of no rows: review mode
 // fitted the window to row 0, and the window form then refused the window's
 // own start row for good, so review mode could never be left.
-TEST(HostileState, ARowByteOfFFhStillLetsTheUserOut) {
-    start_resident();
+TEST_F(HostileState, ARowByteOfFFhStillLetsTheUserOut) {
+    start();
     sim::set_geometry(0, 80); // rows minus one = FFh
     sim::press("PrintScreen");
     for (int i = 0; i < 3; ++i) {
@@ -371,8 +342,8 @@ TEST(HostileState, ARowByteOfFFhStillLetsTheUserOut) {
 // segment. The simulated BIOS once wrote it past the segment, round the top of
 // memory into the vector table and the BIOS data area; the keyboard buffer
 // then never emptied and the menu redrew for ever (found by the keys fuzzer).
-TEST(HostileState, APageBeyondTheVideoSegmentTouchesNoOtherMemory) {
-    start_resident();
+TEST_F(HostileState, APageBeyondTheVideoSegmentTouchesNoOtherMemory) {
+    start();
     sim::set_geometry(80, 239);
     sim::set_active_page(7);
     std::vector<uint16_t> vectors;
@@ -389,8 +360,8 @@ TEST(HostileState, APageBeyondTheVideoSegmentTouchesNoOtherMemory) {
 // A state record whose patch fields point into the program's own data makes
 // removal look for the driver's marker there; the read must stay inside the
 // object it lands in (AddressSanitizer shows it when it does not).
-TEST(HostileState, FarReadsIntoTheProgramsDataStayInsideTheObject) {
-    start_resident();
+TEST_F(HostileState, FarReadsIntoTheProgramsDataStayInsideTheObject) {
+    start();
     std::string bytes = sim::read_file("quorvant.dat");
     const FarPtr identifier = data_address(resident_identifier.raw(), sizeof resident_identifier);
     put_word(bytes, 14, identifier.segment);
@@ -404,7 +375,7 @@ TEST(HostileState, FarReadsIntoTheProgramsDataStayInsideTheObject) {
 
 // Powering on a fresh machine must not leave the old machine's CPU thread
 // behind, even when a routine of it was waiting for a key.
-TEST(HostileState, PoweringOnReleasesTheOldMachinesThread) {
+TEST_F(HostileState, PoweringOnReleasesTheOldMachinesThread) {
     auto threads = [] {
         int count = 0;
         DIR* tasks = opendir("/proc/self/task");

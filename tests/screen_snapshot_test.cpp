@@ -2,9 +2,9 @@
 #include <cstring>
 #include <string>
 
-#include "review_fixture.h"
+#include "pc_fixture.h"
 
-using namespace review_test;
+using namespace pc_test;
 
 namespace {
 

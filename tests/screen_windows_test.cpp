@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "review_fixture.h"
+#include "pc_fixture.h"
 
-using namespace review_test;
+using namespace pc_test;
 
 namespace {
 
@@ -185,8 +185,7 @@ TEST(ScreenReadWindows, SelectWindowTakesOnlyTheFunctionKeys) {
         {59, 1, "Active Window Now=1"}, {63, 5, "Active Window Now=5"},
         {68, 10, "Active Window Now=10"}, {58, 3, ""}, {69, 3, ""}, {0, 3, ""}, {255, 3, ""},
     };
-    sim::power_on();
-    sim::run([] { start_up_state(); });
+    power_on_at_start_up();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << int(c.key));
         sim::run([] { active_window = 3; });

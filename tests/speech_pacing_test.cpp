@@ -3,12 +3,12 @@
 // by the voice's answers; every key press that reaches the BIOS buffer stops
 // speech at once, Ctrl alone too; a text said under the menu's quiet routine
 // is kept whole.
-#include "core_fixture.h"
+#include "pc_fixture.h"
 #include "screen/screen.h"
 
 namespace {
 
-using namespace core_test;
+using namespace pc_test;
 
 const std::string entered = "In screen review mode.";
 const std::string left = "Out of screen review mode.";

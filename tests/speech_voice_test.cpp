@@ -8,6 +8,7 @@
 #include "dictionary/dictionary.h"
 #include "platform/sim/sim.h"
 #include "speech/speech.h"
+#include "support/machine.h"
 
 namespace {
 
@@ -25,12 +26,7 @@ void put_line(const std::string& s) {
 void start(bool with_driver) {
     sim::Setup s;
     if (!with_driver) s.driver_vector = 0;
-    sim::power_on(s);
-    sim::run([] {
-        speech_link_init();
-        reset_voice_settings();
-        dictionary_clear();
-    });
+    pc_test::power_on_at_start_up(s);
     sim::clear_events();
 }
 

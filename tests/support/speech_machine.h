@@ -6,6 +6,7 @@
 #include "dictionary/dictionary.h"
 #include "platform/sim/sim.h"
 #include "speech/speech.h"
+#include "support/machine.h"
 
 inline CountedString<255> text(const std::string& s) {
     CountedString<255> c{};
@@ -24,11 +25,4 @@ inline std::string phonetic_of(uint8_t slot) {
 }
 
 // A fresh machine with the speech link, the start-up voice and an empty dictionary.
-inline void power_on_speaking() {
-    sim::power_on();
-    sim::run([] {
-        speech_link_init();
-        reset_voice_settings();
-        dictionary_clear();
-    });
-}
+inline void power_on_speaking() { pc_test::power_on_at_start_up(); }
