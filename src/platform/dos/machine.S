@@ -158,9 +158,13 @@ dos_set_vector:
 // Enters `routine` as an INT instruction would (flags pushed, interrupts off,
 // far call) with the registers of the block, and stores what it returns
 // (flags included) back into the block. While the routine runs, an interrupt
-// that arrives on a foreign stack is given stack space below this frame.
+// that arrives on a foreign stack is given stack space below this frame and
+// below what the routine may keep on our stack before it moves to a stack of
+// its own: FreeDOS's INT 21h saves the caller's registers there, 24 bytes
+// with the INT frame, then takes interrupts on its own stack.
 // The block's offsets (AX 0, BX 2, CX 4, DX 6, SI 8, DI 10, BP 12, DS 14,
 // ES 16, flags 18) are checked where Registers is declared (platform.h).
+        .set    foreign_call_room, 64
         .globl  dos_interrupt_call
 dos_interrupt_call:
         pushl   %ebp
@@ -172,7 +176,7 @@ dos_interrupt_call:
         pushl   entry_esp
         pushl   %edx
         pushl   %eax
-        leal    -16(%esp), %ecx
+        leal    -foreign_call_room(%esp), %ecx
         movl    %ecx, entry_esp
         movl    %edx, %esi
         pushw   8(%esi)
