@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/sim/script.h"
+#include "sim/script.h"
 
 namespace {
 

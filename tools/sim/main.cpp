@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "platform/sim/script.h"
+#include "sim/script.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

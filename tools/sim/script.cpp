@@ -1,6 +1,6 @@
 // The script interpreter behind quorvant-sim: one command per line, events
 // printed as they happen.
-#include "platform/sim/script.h"
+#include "sim/script.h"
 
 #include <fstream>
 #include <istream>
