@@ -154,6 +154,51 @@ TEST_F(Keyboard, KeysBecomeScanCodesAndBufferWords) {
     }
 }
 
+// Names with a "+" of their own, and the keys a real BIOS buffers with Alt or
+// Ctrl as codes without a character (the keypad's operators, the main block's
+// punctuation), as DOSBox's BIOS does.
+TEST_F(Keyboard, GreyKeysAndAltPunctuationBufferWhatABiosBuffers) {
+    struct Case {
+        const char* key;
+        std::vector<uint8_t> codes;
+        std::vector<uint16_t> words;
+    };
+    const Case cases[] = {
+        {"Grey+", {0x4E, 0xCE}, {0x4E2B}},
+        {"Ctrl+Grey+", {0x1D, 0x4E, 0xCE, 0x9D}, {0x9000}},
+        {"Alt+Grey-", {0x38, 0x4A, 0xCA, 0xB8}, {0x4A00}},
+        {"Alt+Grey*", {0x38, 0x37, 0xB7, 0xB8}, {0x3700}},
+        {"+", {0x2A, 0x0D, 0x8D, 0xAA}, {0x0D2B}},
+        {"Alt+]", {0x38, 0x1B, 0x9B, 0xB8}, {0x1B00}},
+        {"Alt+[", {0x38, 0x1A, 0x9A, 0xB8}, {0x1A00}},
+        {"Alt+;", {0x38, 0x27, 0xA7, 0xB8}, {0x2700}},
+        {"Alt+/", {0x38, 0x35, 0xB5, 0xB8}, {0x3500}},
+        {"Alt+Space", {0x38, 0x39, 0xB9, 0xB8}, {0x3920}},
+        {"Alt+KeypadEnter", {0x38, 0xE0, 0x1C, 0xE0, 0x9C, 0xB8}, {0xA600}},
+        {"Ctrl+Keypad/", {0x1D, 0xE0, 0x35, 0xE0, 0xB5, 0x9D}, {0x9500}},
+        {"F10", {0x44, 0xC4}, {0x4400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        SetUp();
+        sim::press(c.key);
+        EXPECT_EQ(seen, c.codes);
+        EXPECT_EQ(buffer_words(), c.words);
+    }
+}
+
+// A name nobody knows sends nothing and says so; it never stops the machine.
+TEST_F(Keyboard, UnknownNamesSendNothing) {
+    for (const char* key : {"Grey", "Ctrl+", "F0", "F1x", "F99999999999", "Ctrl+Frob"}) {
+        SCOPED_TRACE(key);
+        SetUp();
+        sim::press(key);
+        EXPECT_TRUE(seen.empty());
+        EXPECT_EQ(events_starting("crash"),
+                  std::vector<std::string>{"crash \"no key is named " + std::string(key) + "\""});
+    }
+}
+
 TEST_F(Keyboard, ShiftByteFollowsHeldKeys) {
     struct Case {
         const char* key;

@@ -4,6 +4,7 @@
 #include "core/core.h"
 #include "dictionary/dictionary.h"
 #include "menus/menus.h"
+#include "pc/key_codes.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
 
@@ -27,7 +28,7 @@ constexpr uint16_t marker_offset = 2;  // where our driver's routine carries its
 STARTUP_TEXT constexpr uint8_t speech_marker[8] = {'Q', 'V', 'S', 'P', 'E', 'E', 'C', 'H'};
 constexpr uint16_t two_nops = 0x9090;
 
-constexpr uint8_t hot_key_scan_code = 2;  // the "1" key
+constexpr uint8_t hot_key_scan_code = scan::digit_1;
 constexpr uint8_t hot_key_shift_mask = 12; // Ctrl and Alt
 constexpr uint16_t kit_options = 4464;
 

@@ -3,7 +3,7 @@
 #include "menus/menus.h"
 
 #include "core/core.h"
-#include "core/key_codes.h"
+#include "pc/key_codes.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 

@@ -5,7 +5,7 @@
 #include "dictionary/dictionary.h"
 #include "menus/menus.h"
 #include "platform/platform.h"
-#include "core/key_codes.h"
+#include "pc/key_codes.h"
 #include "review/review_state.h"
 #include "screen/screen.h"
 #include "speech/speech.h"

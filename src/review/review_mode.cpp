@@ -1,7 +1,7 @@
 // Screen review mode: entry, the key loop, the cursor-key commands, the word
 // moves and exit.
 #include "platform/platform.h"
-#include "core/key_codes.h"
+#include "pc/key_codes.h"
 #include "review/review.h"
 #include "review/review_state.h"
 #include "screen/screen.h"
@@ -24,21 +24,6 @@ namespace {
 
 constexpr auto entering = counted("In screen review mode.");
 constexpr auto leaving = counted("Out of screen review mode.");
-
-enum ScanCode : uint8_t {
-    key_f1 = 0x3B,
-    key_f10 = 0x44,
-    key_home = 0x47,
-    key_up = 0x48,
-    key_page_up = 0x49,
-    key_left = 0x4B,
-    key_right = 0x4D,
-    key_end = 0x4F,
-    key_down = 0x50,
-    key_page_down = 0x51,
-    key_insert = 0x52,
-    key_delete = 0x53,
-};
 
 void show_review_cursor() { console_goto(review_column, review_row); }
 
@@ -139,24 +124,24 @@ void word_right() {
 
 void extended_command(uint8_t scan_code) {
     switch (scan_code) {
-    case key_home: silent_move(active_start_column(), review_row, false); break;
-    case key_end: silent_move(active_end_column(), review_row, false); break;
-    case key_page_up: silent_move(active_start_column(), active_start_row(), true); break;
-    case key_page_down: silent_move(active_end_column(), active_end_row(), true); break;
-    case key_up: line_move(active_start_row(), -1); break;
-    case key_down: line_move(active_end_row(), 1); break;
-    case key_left: word_left(); break;
-    case key_right: word_right(); break;
-    case key_insert:
+    case scan::home: silent_move(active_start_column(), review_row, false); break;
+    case scan::end: silent_move(active_end_column(), review_row, false); break;
+    case scan::page_up: silent_move(active_start_column(), active_start_row(), true); break;
+    case scan::page_down: silent_move(active_end_column(), active_end_row(), true); break;
+    case scan::up: line_move(active_start_row(), -1); break;
+    case scan::down: line_move(active_end_row(), 1); break;
+    case scan::left: word_left(); break;
+    case scan::right: word_right(); break;
+    case scan::insert:
         SpeechLine.assign(last_line_spoken);
         speak();
         break;
-    case key_delete:
+    case scan::del:
         SpeechLine.assign(last_word);
         speak();
         break;
     default:
-        if (scan_code >= key_f1 && scan_code <= key_f10) {
+        if (scan_code >= scan::f1 && scan_code <= scan::f10) {
             select_window(scan_code);
             rebuild_window_lines(review_row, review_column);
             word_under_cursor(review_row, review_column);

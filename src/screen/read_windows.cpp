@@ -1,5 +1,6 @@
 // The ten read windows, the system cursor and the line table cut from the
 // review snapshot.
+#include "pc/key_codes.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
@@ -39,7 +40,7 @@ const CountedString<80>& line_table_entry(uint8_t row) {
 }
 
 void select_window(const uint8_t& key) {
-    if (key < 0x3B || key > 0x44) return;
+    if (key < scan::f1 || key > scan::f10) return;
     active_window = static_cast<uint8_t>(key - 58);
     SpeechLine.assign(active_window_now);
     SpeechLine.append_number(active_window);

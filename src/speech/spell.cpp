@@ -2,7 +2,7 @@
 #include "platform/platform.h"
 #include "speech/caller_line.h"
 #include "speech/speech.h"
-#include "core/key_codes.h"
+#include "pc/key_codes.h"
 
 namespace {
 

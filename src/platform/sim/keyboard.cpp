@@ -3,6 +3,7 @@
 // that keeps the shift byte and fills the keyboard buffer.
 #include <ctype.h>
 
+#include "pc/key_codes.h"
 #include "platform/sim/machine.h"
 
 namespace sim::detail {
@@ -23,78 +24,108 @@ struct Extended {
 };
 // Cursor keys: their Ctrl and Alt (grey) codes.
 constexpr Extended cursor_keys[] = {
-    {0x47, 0x77, 0x97}, {0x48, 0x8D, 0x98}, {0x49, 0x84, 0x99}, {0x4B, 0x73, 0x9B},
-    {0x4D, 0x74, 0x9D}, {0x4F, 0x75, 0x9F}, {0x50, 0x91, 0xA0}, {0x51, 0x76, 0xA1},
-    {0x52, 0x92, 0xA2}, {0x53, 0x93, 0xA3},
+    {scan::home, 0x77, 0x97},  {scan::up, 0x8D, 0x98},        {scan::page_up, 0x84, 0x99},
+    {scan::left, 0x73, 0x9B},  {scan::right, 0x74, 0x9D},     {scan::end, 0x75, 0x9F},
+    {scan::down, 0x91, 0xA0},  {scan::page_down, 0x76, 0xA1}, {scan::insert, 0x92, 0xA2},
+    {scan::del, 0x93, 0xA3},
 };
+// The keypad's operator keys: with Ctrl and with Alt they give codes of their
+// own and no character.
+constexpr Extended operator_keys[] = {
+    {scan::grey_minus, 0x8E, scan::grey_minus},
+    {scan::grey_plus, 0x90, scan::grey_plus},
+    {scan::grey_star, 0x96, scan::grey_star},
+};
+
+// The main block's punctuation keys: with Alt, the scan code and no character.
+bool alt_punctuation(uint8_t key) {
+    switch (key) {
+    case scan::left_bracket: case scan::right_bracket: case scan::semicolon: case scan::apostrophe:
+    case scan::back_quote: case scan::backslash: case scan::comma: case scan::full_stop:
+    case scan::slash:
+        return true;
+    default:
+        return false;
+    }
+}
 
 uint16_t word(uint8_t scan, uint8_t ascii) { return static_cast<uint16_t>(scan << 8 | ascii); }
 
 // The buffer word for a make code, or 0 for a key that puts nothing there.
-uint16_t translate(uint8_t scan, bool grey, uint8_t shifts) {
+uint16_t translate(uint8_t code, bool grey, uint8_t shifts) {
     const bool shift = shifts & (left_shift | right_shift);
-    if (scan >= 0x3B && scan <= 0x44) {   // F1-F10
-        const uint8_t n = static_cast<uint8_t>(scan - 0x3B);
+    if (code >= scan::f1 && code <= scan::f10) {
+        const uint8_t n = static_cast<uint8_t>(code - scan::f1);
         if (shifts & alt) return word(static_cast<uint8_t>(0x68 + n), 0);
         if (shifts & ctrl) return word(static_cast<uint8_t>(0x5E + n), 0);
         if (shift) return word(static_cast<uint8_t>(0x54 + n), 0);
-        return word(scan, 0);
+        return word(code, 0);
     }
-    if (scan == 0x57 || scan == 0x58) {   // F11, F12
-        const uint8_t n = static_cast<uint8_t>(scan - 0x57);
+    if (code == scan::f11 || code == scan::f12) {
+        const uint8_t n = static_cast<uint8_t>(code - scan::f11);
         if (shifts & alt) return word(static_cast<uint8_t>(0x8B + n), 0);
         if (shifts & ctrl) return word(static_cast<uint8_t>(0x89 + n), 0);
         if (shift) return word(static_cast<uint8_t>(0x87 + n), 0);
         return word(static_cast<uint8_t>(0x85 + n), 0);
     }
     for (const Extended& k : cursor_keys) {
-        if (k.scan != scan) continue;
+        if (k.scan != code) continue;
         const uint8_t ascii = grey ? 0xE0 : 0;
         if (shifts & alt) return grey ? word(k.alt_scan, 0) : 0;
         if (shifts & ctrl) return word(k.ctrl_scan, ascii);
-        return word(scan, ascii);
+        return word(code, ascii);
     }
-    if (scan == 0x4A) return word(scan, '-');
-    if (scan == 0x4E) return word(scan, '+');
-    if (scan == 0x4C) return 0;
-    if (scan >= sizeof plain_keys - 1) return 0;
-    const uint8_t c = static_cast<uint8_t>(plain_keys[scan]);
+    if (!grey)
+        for (const Extended& k : operator_keys) {
+            if (k.scan != code) continue;
+            if (shifts & alt) return word(k.alt_scan, 0);
+            if (shifts & ctrl) return word(k.ctrl_scan, 0);
+            break;
+        }
+    if (code == scan::grey_minus) return word(code, '-');
+    if (code == scan::grey_plus) return word(code, '+');
+    if (code == scan::keypad_5) return 0;
+    if (code >= sizeof plain_keys - 1) return 0;
+    const uint8_t c = static_cast<uint8_t>(plain_keys[code]);
     if (c == 0) return 0;
     if (grey) {   // keypad Enter and keypad slash
+        if (shifts & alt) return word(code == scan::enter ? 0xA6 : 0xA4, 0);
+        if (shifts & ctrl) return code == scan::enter ? word(0xE0, 0x0A) : word(0x95, 0);
         return word(0xE0, c);
     }
     const bool letter = c >= 'a' && c <= 'z';
     if (shifts & alt) {
-        if (scan >= 0x02 && scan <= 0x0D) return word(static_cast<uint8_t>(0x76 + scan), 0);
-        if (letter) return word(scan, 0);
-        if (scan == 0x01 || scan == 0x0E || scan == 0x1C) return word(scan, 0);
-        if (scan == 0x0F) return word(0xA5, 0);
+        if (code >= scan::digit_1 && code <= scan::equals) return word(static_cast<uint8_t>(0x76 + code), 0);
+        if (letter || alt_punctuation(code)) return word(code, 0);
+        if (code == scan::escape || code == scan::backspace || code == scan::enter) return word(code, 0);
+        if (code == scan::tab) return word(0xA5, 0);
+        if (code == scan::space) return word(code, ' ');
         return 0;
     }
     if (shifts & ctrl) {
-        if (letter) return word(scan, static_cast<uint8_t>(c - 'a' + 1));
+        if (letter) return word(code, static_cast<uint8_t>(c - 'a' + 1));
         switch (c) {
-        case '\x1b': return word(scan, 0x1B);
-        case '\b': return word(scan, 0x7F);
+        case '\x1b': return word(code, 0x1B);
+        case '\b': return word(code, 0x7F);
         case '\t': return word(0x94, 0);
-        case '\r': return word(scan, 0x0A);
-        case '2': return word(scan, 0);
-        case '6': return word(scan, 0x1E);
-        case '-': return word(scan, 0x1F);
-        case '[': return word(scan, 0x1B);
-        case ']': return word(scan, 0x1D);
-        case '\\': return word(scan, 0x1C);
-        case ' ': return word(scan, ' ');
+        case '\r': return word(code, 0x0A);
+        case '2': return word(code, 0);
+        case '6': return word(code, 0x1E);
+        case '-': return word(code, 0x1F);
+        case '[': return word(code, 0x1B);
+        case ']': return word(code, 0x1D);
+        case '\\': return word(code, 0x1C);
+        case ' ': return word(code, ' ');
         default: return 0;
         }
     }
     bool upper = shift;
     if (letter && (bda8(0x17) & 0x40)) upper = !upper;   // Caps Lock
     if (upper) {
-        if (scan == 0x0F) return word(scan, 0);   // Shift+Tab
-        return word(scan, static_cast<uint8_t>(shifted_keys[scan]));
+        if (code == scan::tab) return word(code, 0);   // Shift+Tab
+        return word(code, static_cast<uint8_t>(shifted_keys[code]));
     }
-    return word(scan, c);
+    return word(code, c);
 }
 
 void put_word(uint16_t w) {
@@ -108,42 +139,42 @@ void put_word(uint16_t w) {
 
 // The BIOS keyboard handler, at the end of the INT 9 chain.
 void bios_keyboard(Registers&) {
-    const uint8_t code = port_60;
+    const uint8_t byte = port_60;
     const uint8_t flags = bda8(0x96);
     const bool grey = flags & after_e0;
-    if (code == 0xE0 || code == 0xE1) {
+    if (byte == scan::grey_prefix || byte == scan::pause_prefix) {
         set_bda8(0x96, flags | after_e0);
         return;
     }
     set_bda8(0x96, flags & ~after_e0);
-    const bool make = !(code & 0x80);
-    const uint8_t scan = code & 0x7F;
+    const bool make = !(byte & scan::released);
+    const uint8_t code = byte & ~scan::released;
     uint8_t shifts = bda8(0x17);
     uint8_t bit = 0;
-    switch (scan) {
-    case 0x2A: bit = grey ? 0 : left_shift; break;   // E0 2A is a fake shift
-    case 0x36: bit = grey ? 0 : right_shift; break;
-    case 0x1D: bit = ctrl; break;
-    case 0x38: bit = alt; break;
+    switch (code) {
+    case scan::left_shift: bit = grey ? 0 : left_shift; break;   // E0 2A is a fake shift
+    case scan::right_shift: bit = grey ? 0 : right_shift; break;
+    case scan::ctrl: bit = ctrl; break;
+    case scan::alt: bit = alt; break;
     default: break;
     }
     if (bit) {
         set_bda8(0x17, make ? (shifts | bit) : (shifts & ~bit));
         return;
     }
-    if (scan == 0x2A || scan == 0x36) return;
+    if (code == scan::left_shift || code == scan::right_shift) return;
     if (!make) return;
-    if (scan == 0x3A || scan == 0x45 || scan == 0x46) {   // the lock keys
-        const uint8_t lock = scan == 0x3A ? 0x40 : scan == 0x45 ? 0x20 : 0x10;
+    if (code == scan::caps_lock || code == scan::num_lock || code == scan::scroll_lock) {
+        const uint8_t lock = code == scan::caps_lock ? 0x40 : code == scan::num_lock ? 0x20 : 0x10;
         set_bda8(0x17, shifts ^ lock);
         return;
     }
-    if (scan == 0x37 && (grey || (shifts & (left_shift | right_shift)))) {
+    if (code == scan::grey_star && (grey || (shifts & (left_shift | right_shift)))) {
         Registers r{};
         bios_call(0x05, r);   // Print Screen
         return;
     }
-    const uint16_t w = translate(scan, grey, shifts);
+    const uint16_t w = translate(code, grey, shifts);
     if (w) put_word(w);
 }
 
@@ -153,22 +184,49 @@ struct Named {
     bool grey;
 };
 constexpr Named named_keys[] = {
-    {"Enter", 0x1C, false},     {"Esc", 0x01, false},        {"Escape", 0x01, false},
-    {"Space", 0x39, false},     {"Backspace", 0x0E, false},  {"Tab", 0x0F, false},
-    {"Up", 0x48, true},         {"Down", 0x50, true},        {"Left", 0x4B, true},
-    {"Right", 0x4D, true},      {"Home", 0x47, true},        {"End", 0x4F, true},
-    {"PgUp", 0x49, true},       {"PgDn", 0x51, true},        {"Ins", 0x52, true},
-    {"Del", 0x53, true},        {"Ctrl", 0x1D, false},       {"Alt", 0x38, false},
-    {"LShift", 0x2A, false},    {"Shift", 0x2A, false},      {"RShift", 0x36, false},
-    {"CapsLock", 0x3A, false},  {"NumLock", 0x45, false},    {"ScrollLock", 0x46, false},
-    {"F11", 0x57, false},       {"F12", 0x58, false},        {"Grey+", 0x4E, false},
-    {"Grey-", 0x4A, false},     {"Grey*", 0x37, false},      {"Keypad5", 0x4C, false},
-    {"KeypadEnter", 0x1C, true}, {"Keypad/", 0x35, true},
+    {"Enter", scan::enter, false},
+    {"Esc", scan::escape, false},
+    {"Escape", scan::escape, false},
+    {"Space", scan::space, false},
+    {"Backspace", scan::backspace, false},
+    {"Tab", scan::tab, false},
+    {"Up", scan::up, true},
+    {"Down", scan::down, true},
+    {"Left", scan::left, true},
+    {"Right", scan::right, true},
+    {"Home", scan::home, true},
+    {"End", scan::end, true},
+    {"PgUp", scan::page_up, true},
+    {"PgDn", scan::page_down, true},
+    {"Ins", scan::insert, true},
+    {"Del", scan::del, true},
+    {"Ctrl", scan::ctrl, false},
+    {"Alt", scan::alt, false},
+    {"LShift", scan::left_shift, false},
+    {"Shift", scan::left_shift, false},
+    {"RShift", scan::right_shift, false},
+    {"CapsLock", scan::caps_lock, false},
+    {"NumLock", scan::num_lock, false},
+    {"ScrollLock", scan::scroll_lock, false},
+    {"F11", scan::f11, false},
+    {"F12", scan::f12, false},
+    {"Grey+", scan::grey_plus, false},
+    {"Grey-", scan::grey_minus, false},
+    {"Grey*", scan::grey_star, false},
+    {"Keypad5", scan::keypad_5, false},
+    {"KeypadEnter", scan::enter, true},
+    {"Keypad/", scan::slash, true},
     // The keypad's own cursor keys, without the E0h prefix.
-    {"Keypad7", 0x47, false},   {"Keypad8", 0x48, false},    {"Keypad9", 0x49, false},
-    {"Keypad4", 0x4B, false},   {"Keypad6", 0x4D, false},    {"Keypad1", 0x4F, false},
-    {"Keypad2", 0x50, false},   {"Keypad3", 0x51, false},    {"Keypad0", 0x52, false},
-    {"Keypad.", 0x53, false},
+    {"Keypad7", scan::home, false},
+    {"Keypad8", scan::up, false},
+    {"Keypad9", scan::page_up, false},
+    {"Keypad4", scan::left, false},
+    {"Keypad6", scan::right, false},
+    {"Keypad1", scan::end, false},
+    {"Keypad2", scan::down, false},
+    {"Keypad3", scan::page_down, false},
+    {"Keypad0", scan::insert, false},
+    {"Keypad.", scan::del, false},
 };
 
 // One key of a combination: its make bytes and break bytes.
@@ -180,16 +238,17 @@ struct Key {
 
 Key key_named(const std::string& name) {
     Key k;
-    auto simple = [&k](uint8_t scan, bool grey) {
-        if (grey) k.make.push_back(0xE0);
-        k.make.push_back(scan);
-        if (grey) k.release.push_back(0xE0);
-        k.release.push_back(static_cast<uint8_t>(scan | 0x80));
+    auto simple = [&k](uint8_t code, bool grey) {
+        if (grey) k.make.push_back(scan::grey_prefix);
+        k.make.push_back(code);
+        if (grey) k.release.push_back(scan::grey_prefix);
+        k.release.push_back(static_cast<uint8_t>(code | scan::released));
         k.known = true;
     };
-    if (name == "PrintScreen") {
-        k.make = {0xE0, 0x2A, 0xE0, 0x37};
-        k.release = {0xE0, 0xB7, 0xE0, 0xAA};
+    if (name == "PrintScreen") {   // a fake shift, then the grey star
+        k.make = {scan::grey_prefix, scan::left_shift, scan::grey_prefix, scan::grey_star};
+        k.release = {scan::grey_prefix, scan::grey_star | scan::released, scan::grey_prefix,
+                     scan::left_shift | scan::released};
         k.known = true;
         return k;
     }
@@ -198,35 +257,39 @@ Key key_named(const std::string& name) {
             simple(n.scan, n.grey);
             return k;
         }
-    if (name.size() >= 2 && name[0] == 'F' && isdigit(static_cast<unsigned char>(name[1]))) {
-        const int n = std::stoi(name.substr(1));
-        if (n >= 1 && n <= 10) simple(static_cast<uint8_t>(0x3A + n), false);
+    if (name == "F10") {
+        simple(scan::f10, false);
+        return k;
+    }
+    if (name.size() == 2 && name[0] == 'F' && name[1] >= '1' && name[1] <= '9') {
+        simple(static_cast<uint8_t>(scan::f1 + name[1] - '1'), false);
         return k;
     }
     if (name.size() != 1) return k;
     const char c = name[0];
-    for (uint8_t scan = 1; scan < sizeof plain_keys - 1; ++scan) {
-        if (scan == 0x37) continue;   // keypad * is named Grey*
-        if (plain_keys[scan] == c && c != 0) {
-            simple(scan, false);
+    for (uint8_t code = 1; code < sizeof plain_keys - 1; ++code) {
+        if (code == scan::grey_star) continue;   // named Grey*
+        if (plain_keys[code] == c && c != 0) {
+            simple(code, false);
             return k;
         }
-        if (shifted_keys[scan] == c && c != 0 && plain_keys[scan] != c) {
-            simple(scan, false);
+        if (shifted_keys[code] == c && c != 0 && plain_keys[code] != c) {
+            simple(code, false);
             k.shifted = true;
             return k;
         }
     }
-    if (c == '\n') simple(0x1C, false);
+    if (c == '\n') simple(scan::enter, false);
     return k;
 }
 
-// "Ctrl+Alt+1" -> modifiers and the key; "+" and "Ctrl++" name the plus key.
+// "Ctrl+Alt+1" -> modifiers and the key; "+" and "Ctrl++" name the plus key,
+// and a "+" that ends a name belongs to it ("Grey+", "Ctrl+Grey+").
 bool parse(const std::string& combination, std::vector<Key>& modifiers, Key& key) {
     std::vector<std::string> parts;
     std::string part;
     for (size_t i = 0; i < combination.size(); ++i) {
-        if (combination[i] == '+' && !part.empty()) {
+        if (combination[i] == '+' && !part.empty() && i + 1 < combination.size()) {
             parts.push_back(part);
             part.clear();
         } else {
