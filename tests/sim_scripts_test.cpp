@@ -36,16 +36,17 @@ struct ScriptRun {
     int status = -1;
 };
 
-ScriptRun run_in_child(const fs::path& script) {
+// The script's text, run with `folder` as its folder; errors follow the output.
+ScriptRun run_in_child(const std::string& text, const std::string& folder) {
     ScriptRun run;
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) return run;
     const pid_t child = fork();
     if (child == 0) {
         close(pipe_ends[0]);
-        std::ifstream in(script);
+        std::istringstream in(text);
         std::ostringstream out;
-        const int code = sim::run_script(in, out, out, script.parent_path().string());
+        const int code = sim::run_script(in, out, out, folder);
         const std::string text = out.str();
         for (size_t done = 0; done < text.size();) {
             const ssize_t n = write(pipe_ends[1], text.data() + done, text.size() - done);
@@ -63,6 +64,17 @@ ScriptRun run_in_child(const fs::path& script) {
     waitpid(child, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+ScriptRun run_in_child(const fs::path& script) {
+    std::ifstream in(script, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return run_in_child(text.str(), script.parent_path().string());
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 class Script : public ::testing::TestWithParam<std::string> {};
@@ -105,15 +117,14 @@ TEST(ScriptErrors, NameTheLine) {
         {"peek 0040\n", "error: line 1: \"0040\" is not SEGMENT:OFFSET\n"},
     };
     for (const Case& c : cases) {
-        std::istringstream in(c.script);
-        std::ostringstream out, errors;
-        EXPECT_EQ(sim::run_script(in, out, errors, "."), 2) << c.script;
-        EXPECT_EQ(errors.str(), c.error);
+        const ScriptRun run = run_in_child(c.script, ".");
+        EXPECT_EQ(run.status, 2) << c.script;
+        EXPECT_TRUE(ends_with(run.output, c.error)) << run.output;
     }
 }
 
 TEST(ScriptReports, PeekVectorDumpAndFiles) {
-    std::istringstream in(
+    const ScriptRun run = run_in_child(
         "setup rows=2 columns=4 driver=0 keyroutine=no\n"
         "text 1 1 \"ab\\x01\"\n"
         "dump\n"
@@ -122,17 +133,28 @@ TEST(ScriptReports, PeekVectorDumpAndFiles) {
         "peek 0040:0100 2\n"
         "file notes.txt text \"hi\"\n"
         "readfile NOTES.TXT\n"
-        "readfile absent\n");
-    std::ostringstream out, errors;
-    ASSERT_EQ(sim::run_script(in, out, errors, "."), 0) << errors.str();
-    EXPECT_EQ(out.str(),
+        "readfile absent\n",
+        ".");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "-- 1\n"
+              "-- 2\n"
               "screen |ab\\x01 |\n"
               "screen |    |\n"
+              "cursor 1 1 shape 6 7\n"
+              "attributes 1-2 07*4\n"
+              "-- 3\n"
               "vector 7E 0000:0000\n"
+              "-- 4\n"
+              "-- 5\n"
               "peek 0040:0100 0A 0B\n"
+              "-- 6\n"
+              "-- 7\n"
               "file NOTES.TXT 2 bytes\n"
               "  68 69\n"
-              "file absent missing\n");
+              "-- 8\n"
+              "file absent missing\n"
+              "-- 9\n");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // handshake with the pop-up routine.
 #include "chatter/chatter.h"
 #include "core/core.h"
+#include "pc/key_codes.h"
 #include "review/review.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
@@ -20,7 +21,7 @@ constinit auto graphics_notice =
     counted("You are in a graphics mode, can not read graphics characters!");
 
 // Scan codes of the keys whose repeats, while held, are spoken only once.
-constexpr uint8_t modifier_codes[] = {0x1D, 0x38, 0x2A, 0x36};
+constexpr uint8_t modifier_codes[] = {scan::ctrl, scan::alt, scan::left_shift, scan::right_shift};
 
 constinit CountedString<80> scan_text = {};
 

@@ -1,5 +1,6 @@
 // The INT 9 and INT 5 handlers and the key ring they fill for key echo.
 #include "core/core.h"
+#include "pc/key_codes.h"
 #include "platform/platform.h"
 
 constinit volatile bool key_echo_on = false;
@@ -13,7 +14,7 @@ constinit volatile uint8_t ring_count = 0;
 namespace {
 
 constexpr uint16_t keyboard_port = 0x60;
-constexpr uint8_t first_unnamed_code = 0x59; // names exist for 01h to 58h
+constexpr uint8_t first_unnamed_code = scan::f12 + 1; // names exist for 01h to 58h
 constexpr uint16_t click_frequency = 880;
 constexpr uint16_t click_milliseconds = 1;
 

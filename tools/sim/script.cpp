@@ -14,6 +14,7 @@
 #include "dictionary/dictionary.h"
 #include "platform/sim/sim.h"
 #include "review/review.h"
+#include "review/review_state.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
 
@@ -176,6 +177,7 @@ public:
         }
         if (c == "press") {
             arguments(w, 1, 1000);
+            if (w.size() >= 4 && w[w.size() - 2] == "during") return press_during(w);
             for (size_t i = 1; i < w.size(); ++i) press(w[i]);
             return;
         }
@@ -217,6 +219,8 @@ public:
         if (c == "fastconsole") return arguments(w, 1, 1), fast_console(w[1]);
         if (c == "redirect") return arguments(w, 1, 1), redirect_output(yes_no(w[1]));
         if (c == "dump") return arguments(w, 0, 0), dump();
+        if (c == "state") return arguments(w, 0, 1), state(w.size() > 1 ? &w[1] : nullptr);
+        if (c == "drive") return drive(w);
         if (c == "vector") {
             arguments(w, 1, 1);
             const uint8_t n = static_cast<uint8_t>(hex(w[1], 0xFF));
@@ -262,6 +266,19 @@ public:
         throw Failure("no command is named " + c);
     }
 
+    // One script line: its command, then the check that keys armed for
+    // this line's speech were pressed.
+    void line(const std::vector<std::string>& w) {
+        const bool was_armed = keys_armed();
+        command(w);
+        if (!was_armed || !keys_armed()) return;
+        disarm_keys();
+        int says = 0;
+        for (const std::string& e : events()) says += e.rfind("say ", 0) == 0;
+        throw Failure("the keys were to be pressed during say " + std::to_string(armed_say_) +
+                      ", and the line made " + std::to_string(says));
+    }
+
     // Events of the command just run, then what it reported.
     void flush() {
         for (const std::string& e : events()) out_ << e << "\n";
@@ -270,12 +287,15 @@ public:
         reports_.clear();
         out_.flush();
     }
+    // The end of what script line `number` printed.
+    void mark(int number) { out_ << "-- " << number << "\n"; }
 
 private:
     std::ostream& out_;
     std::string folder_;
     std::vector<std::string> reports_;
     bool started_ = false;   // start or prepare since the last setup
+    int armed_say_ = 0;
 
     void report(const std::string& line) { reports_.push_back(line); }
 
@@ -309,29 +329,144 @@ private:
             else if (name == "printer") s.printer_port = static_cast<uint16_t>(hex(value, 0xFFFF));
             else if (name == "tsrfails") s.tsr_init_fails = yes_no(value);
             else if (name == "dosbios") s.dos_through_bios = yes_no(value);
+            else if (name == "voice") s.voice = voice(value);
+            else if (name == "voicems") s.voice_milliseconds_per_character = static_cast<uint16_t>(decimal(value, 10000));
             else throw Failure("setup knows no " + name);
         }
         power_on(s);
         started_ = false;
     }
 
-    void file(const std::vector<std::string>& w) {
+    static Voice voice(const std::string& w) {
+        if (w == "none") return Voice::none;
+        if (w == "answering") return Voice::answering;
+        if (w == "deaf") return Voice::deaf;
+        throw Failure("\"" + w + "\" is no voice: none, answering or deaf");
+    }
+
+    // press KEY... during N: the keys go in while the driver has the next
+    // line's Nth say on its way.
+    void press_during(const std::vector<std::string>& w) {
+        armed_say_ = static_cast<int>(decimal(w.back(), 1000));
+        if (armed_say_ < 1) throw Failure("during counts says from 1");
+        press_during_say(std::vector<std::string>(w.begin() + 1, w.end() - 2), armed_say_);
+    }
+
+    // drive X: [read-only] [current]
+    void drive(const std::vector<std::string>& w) {
+        arguments(w, 1, 3);
+        const std::string& d = w[1];
+        if (d.size() != 2 || d[1] != ':' || !isalpha(static_cast<unsigned char>(d[0])))
+            throw Failure("\"" + d + "\" is not a drive such as B:");
+        bool read_only = false, current = false;
+        for (size_t i = 2; i < w.size(); ++i) {
+            if (w[i] == "read-only") read_only = true;
+            else if (w[i] == "current") current = true;
+            else throw Failure("drive takes read-only and current, not " + w[i]);
+        }
+        if (!add_drive(d[0], read_only)) throw Failure("no folder for drive " + d);
+        if (current) set_current_drive(d[0]);
+    }
+
+    // file NAME hex|text|from ... [read-only]
+    void file(std::vector<std::string> w) {
+        const bool read_only = w.size() > 3 && w.back() == "read-only";
+        if (read_only) w.pop_back();
         arguments(w, 2, 1000);
-        if (w[2] == "hex") return write_file(w[1], bytes_of(w, 3));
-        if (w[2] == "text") return arguments(w, 3, 3), write_file(w[1], w[3]);
-        if (w[2] == "from") {
+        std::string bytes;
+        if (w[2] == "hex") {
+            bytes = bytes_of(w, 3);
+        } else if (w[2] == "text") {
+            arguments(w, 3, 3);
+            bytes = w[3];
+        } else if (w[2] == "from") {
             arguments(w, 3, 3);
             std::ifstream in(folder_ + "/" + w[3], std::ios::binary);
             if (!in) throw Failure("cannot read " + w[3]);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            return write_file(w[1], bytes.str());
+            std::ostringstream from;
+            from << in.rdbuf();
+            bytes = from.str();
+        } else {
+            throw Failure("file NAME takes hex, text or from");
         }
-        throw Failure("file NAME takes hex, text or from");
+        // The script sets the disk up as a user would: its own files are
+        // never refused, whatever DOS would say.
+        set_read_only(w[1], false);
+        write_file(w[1], bytes);
+        if (!file_exists(w[1])) throw Failure("no drive for " + w[1]);
+        set_read_only(w[1], read_only);
     }
 
+    // The active page, then its cursor and attributes: the attributes as runs
+    // (AA*N), rows alike in a row given once.
     void dump() {
-        for (const std::string& line : screen_dump()) report("screen |" + escape(line) + "|");
+        const std::vector<std::string> rows = screen_dump();
+        for (const std::string& line : rows) report("screen |" + escape(line) + "|");
+        uint8_t column = 0, row = 0, start = 0, end = 0;
+        cursor(column, row);
+        cursor_shape(start, end);
+        report("cursor " + std::to_string(column) + " " + std::to_string(row) + " shape " +
+               std::to_string(start) + " " + std::to_string(end));
+        std::vector<std::string> runs;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            std::string line;
+            const size_t columns = rows[r].size();
+            for (size_t c = 0; c < columns;) {
+                const uint8_t a = attribute_at(static_cast<uint8_t>(r + 1), static_cast<uint8_t>(c + 1));
+                size_t n = 1;
+                while (c + n < columns &&
+                       attribute_at(static_cast<uint8_t>(r + 1), static_cast<uint8_t>(c + n + 1)) == a)
+                    ++n;
+                line += " " + hex_byte(a) + "*" + std::to_string(n);
+                c += n;
+            }
+            runs.push_back(line);
+        }
+        for (size_t r = 0; r < runs.size();) {
+            size_t same = 1;
+            while (r + same < runs.size() && runs[r + same] == runs[r]) ++same;
+            report("attributes " + std::to_string(r + 1) + (same > 1 ? "-" + std::to_string(r + same) : "") +
+                   runs[r]);
+            r += same;
+        }
+    }
+
+    // One line of the system's own state, as its variables hold it.
+    void state(const std::string* word) {
+        std::string line = "state running ";
+        // Outside the menu only review mode paces the driver, from its entry
+        // to its goodbye.
+        line += menu_active ? "menu" : driver_paced ? "review" : "none";
+        line += " window " + std::to_string(active_window) + " windows";
+        for (uint8_t i = 0; i < window_count; ++i)
+            line += " " + std::to_string(window_start_columns[i]) + "," + std::to_string(window_start_rows[i]) +
+                    "-" + std::to_string(window_end_columns[i]) + "," + std::to_string(window_end_rows[i]);
+        line += " review " + std::to_string(review::review_column) + "," + std::to_string(review::review_row);
+        line += " scan " + std::to_string(scan_line);
+        line += std::string(" echo ") + (key_echo_on ? "on" : "off");
+        line += std::string(" chatter ") + (chatter_on ? "on" : "off");
+        line += " dictionary " + std::to_string(dictionary_count);
+        if (word) line += " " + look_up(*word);
+        std::string requests;
+        if (review_requested) requests += "+review";
+        if (popup_requested) requests += "+popup";
+        if (popup_entered) requests += "+entered";
+        if (work_pending) requests += "+work";
+        line += " requests " + (requests.empty() ? std::string("none") : requests.substr(1));
+        report(line);
+    }
+
+    static std::string look_up(const std::string& word) {
+        CountedString<255> key{};
+        const std::string text = word.substr(0, 255);
+        key.length = static_cast<uint8_t>(text.size());
+        for (size_t i = 0; i < text.size(); ++i) key.text[i] = static_cast<uint8_t>(text[i]);
+        uint8_t index = 0;
+        const std::string shown = "word \"" + escape(text) + "\"";
+        if (!dictionary_lookup(key.raw(), index)) return shown + " none";
+        const CountedString<35>& phonetic = dictionary_slot(index).phonetic;
+        return shown + " " + std::to_string(index) + " \"" +
+               escape(std::string(reinterpret_cast<const char*>(phonetic.text), phonetic.length)) + "\"";
     }
 
     void read(const std::string& name) {
@@ -369,8 +504,9 @@ int run_script(std::istream& in, std::ostream& out, std::ostream& errors, const 
         try {
             const std::vector<std::string> w = words_of(line);
             if (w.empty() || w[0][0] == '#') continue;
-            script.command(w);
+            script.line(w);
             script.flush();
+            script.mark(number);
         } catch (const Failure& f) {
             script.flush();
             errors << "error: line " << number << ": " << f.what() << "\n";

@@ -1,5 +1,7 @@
-// DOS files: a host folder stands for the root of the current drive. Names are
-// matched in lower case; every failure is silent, as DOS's are to the system.
+// DOS files: a host folder stands for the root of each drive, C: the one the
+// machine was set up with; names without a drive are on the current drive.
+// Names are matched in lower case; every failure is silent, as DOS's are to
+// the system.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <filesystem>
@@ -18,25 +20,52 @@ constexpr int handle_count = 15;
 constexpr int first_handle = 5;   // 0-4 belong to DOS's standard devices
 int descriptors[handle_count];
 
-std::string root;
-std::string made_root;   // a temporary folder of our own, removed when replaced
+struct Drive {
+    std::string root;        // empty: no such drive
+    std::string made_root;   // a temporary folder of our own, removed when replaced
+    bool read_only = false;
+};
+constexpr int drive_c = 2;
+Drive drives[26];
+int current_drive = drive_c;
 
-void remove_made_root() {
-    if (made_root.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(made_root, ignored);
-    made_root.clear();
+void remove_made_roots() {
+    for (Drive& d : drives) {
+        if (d.made_root.empty()) continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(d.made_root, ignored);
+        d.made_root.clear();
+    }
 }
 
 void at_exit() {
-    if (!in_second_copy()) remove_made_root();
+    if (!in_second_copy()) remove_made_roots();
 }
 
-// "\QUORVANT.DIC" -> <root>/quorvant.dic; anything leaving the root is refused.
-bool host_path(const char* dos, std::string& path) {
-    if (root.empty()) return false;
+std::string fresh_folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvant-sim-XXXXXX").string();
+    return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+// 'B' or 'b' -> 1; -1 for anything that is no drive letter.
+int drive_number(char letter) {
+    const int n = tolower(static_cast<unsigned char>(letter)) - 'a';
+    return n >= 0 && n < 26 ? n : -1;
+}
+
+// "B:\QUORVANT.DIC" -> drive B:'s folder/quorvant.dic, "\QUORVANT.DIC" the
+// same on the current drive; anything leaving the root, or on a drive that is
+// not there, is refused.
+bool host_path(const char* dos, std::string& path, int& drive) {
     std::string name = dos;
-    if (name.size() >= 2 && name[1] == ':') name.erase(0, 2);
+    drive = current_drive;
+    if (name.size() >= 2 && name[1] == ':') {
+        drive = drive_number(name[0]);
+        if (drive < 0) return false;
+        name.erase(0, 2);
+    }
+    const std::string& root = drives[drive].root;
+    if (root.empty()) return false;
     std::string clean;
     for (char c : name) {
         if (c == '\\' || c == '/') c = '/';
@@ -46,6 +75,10 @@ bool host_path(const char* dos, std::string& path) {
     if (clean.empty() || clean.find("..") != std::string::npos) return false;
     path = root + "/" + clean;
     return true;
+}
+bool host_path(const char* dos, std::string& path) {
+    int drive;
+    return host_path(dos, path, drive);
 }
 
 int take_handle(int descriptor) {
@@ -64,7 +97,7 @@ int descriptor_of(int16_t handle) {
     return descriptors[i];
 }
 
-bool drive_read_only() { return sim::setup().read_only_drive; }
+bool drive_read_only(int drive) { return drives[drive].read_only; }
 
 // Root runs the tests on some machines, and root may write any file: the
 // permission bits are read, not tried.
@@ -73,24 +106,30 @@ bool read_only_file(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
 }
 
-// What the drive can still take, when its size is set.
+// What drive C: can still take, when its size is set.
 uint64_t bytes_free() {
     uint64_t used = 0;
     std::error_code error;
-    for (const auto& file : std::filesystem::directory_iterator(root, error))
+    for (const auto& file : std::filesystem::directory_iterator(drives[drive_c].root, error))
         if (file.is_regular_file(error)) used += file.file_size(error);
     const uint64_t size = sim::setup().disk_bytes;
     return used >= size ? 0 : size - used;
 }
 
+// Each handle's drive, for the size limit of drive C:.
+int handle_drives[handle_count];
+
 int16_t open_as(const char* name, int flags) {
     std::string path;
-    if (!host_path(name, path)) return -1;
+    int drive;
+    if (!host_path(name, path, drive)) return -1;
     // Writing to a read-only drive or file is refused (access denied).
-    if ((flags & (O_WRONLY | O_RDWR)) && (drive_read_only() || read_only_file(path))) return -1;
+    if ((flags & (O_WRONLY | O_RDWR)) && (drive_read_only(drive) || read_only_file(path))) return -1;
     const int d = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     if (d < 0) return -1;
-    return static_cast<int16_t>(take_handle(d));
+    const int handle = take_handle(d);
+    if (handle >= 0) handle_drives[handle - first_handle] = drive;
+    return static_cast<int16_t>(handle);
 }
 
 } // namespace
@@ -105,13 +144,13 @@ void files_reset() {
         if (d > 0) close(d);
         d = -1;
     }
-    remove_made_root();
-    root = sim::setup().root;
-    if (root.empty()) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quorvant-sim-XXXXXX").string();
-        if (mkdtemp(pattern.data())) root = made_root = pattern;
-    }
+    remove_made_roots();
+    for (Drive& d : drives) d = Drive{};
+    current_drive = drive_c;
+    Drive& c = drives[drive_c];
+    c.root = sim::setup().root;
+    if (c.root.empty()) c.root = c.made_root = fresh_folder();
+    c.read_only = sim::setup().read_only_drive;
 }
 
 } // namespace sim::detail
@@ -141,7 +180,7 @@ uint16_t file_read(int16_t handle, void* buffer, uint16_t count) {
 uint16_t file_write(int16_t handle, const void* buffer, uint16_t count) {
     const int d = descriptor_of(handle);
     if (d < 0) return 0;
-    if (sim::setup().disk_bytes != 0) {
+    if (sim::setup().disk_bytes != 0 && handle_drives[handle - first_handle] == drive_c) {
         // A full disk takes what fits and reports the shorter count.
         struct stat st;
         const off_t at = lseek(d, 0, SEEK_CUR);
@@ -168,22 +207,43 @@ bool file_close(int16_t handle) {
 // DOS deletes only a file, and not a read-only one.
 bool file_delete(const char* name) {
     std::string path;
-    if (!host_path(name, path) || drive_read_only() || !std::filesystem::is_regular_file(path) ||
+    int drive;
+    if (!host_path(name, path, drive) || drive_read_only(drive) || !std::filesystem::is_regular_file(path) ||
         read_only_file(path))
         return false;
     return ::unlink(path.c_str()) == 0;
 }
 
+// DOS renames within one drive only.
 bool file_rename(const char* from, const char* to) {
     std::string old_path, new_path;
-    if (!host_path(from, old_path) || !host_path(to, new_path) || drive_read_only()) return false;
+    int old_drive, new_drive;
+    if (!host_path(from, old_path, old_drive) || !host_path(to, new_path, new_drive) ||
+        old_drive != new_drive || drive_read_only(old_drive))
+        return false;
     if (!std::filesystem::exists(old_path) || std::filesystem::exists(new_path)) return false;
     return ::rename(old_path.c_str(), new_path.c_str()) == 0;
 }
 
 namespace sim {
 
-std::string root_folder() { return root; }
+std::string root_folder() { return drives[drive_c].root; }
+
+bool add_drive(char letter, bool read_only) {
+    const int n = drive_number(letter);
+    if (n < 0) return false;
+    Drive& d = drives[n];
+    if (d.root.empty()) d.root = d.made_root = fresh_folder();
+    d.read_only = read_only;
+    return !d.root.empty();
+}
+
+bool set_current_drive(char letter) {
+    const int n = drive_number(letter);
+    if (n < 0 || drives[n].root.empty()) return false;
+    current_drive = n;
+    return true;
+}
 
 bool file_exists(const std::string& name) {
     std::string path;

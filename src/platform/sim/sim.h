@@ -113,6 +113,13 @@ void scan_codes(const std::vector<uint8_t>& codes);
 // Holds a key down: its make code repeated `repeats` times, no break.
 void hold(const std::string& key, int repeats);
 void release(const std::string& key);
+// Keys to press, one after the other, while the driver has the `say`-th text
+// from now on its way to the voice (just after its say event): keys pressed
+// in the middle of speech. Replaces keys armed before.
+void press_during_say(const std::vector<std::string>& keys, int say);
+// Whether keys are still armed, waiting for their text; disarm drops them.
+bool keys_armed();
+void disarm_keys();
 // Keys waiting in the BIOS keyboard buffer.
 int keys_waiting();
 
@@ -170,8 +177,17 @@ FarPtr driver_key_routine();
 uint16_t stack_pointer();
 uint16_t stack_segment();
 
+// Drive C:'s folder, the one the machine was set up with.
 std::string root_folder();
-bool file_exists(const std::string& name);   // name relative to the root, e.g. "quorvant.dat"
+// Another drive (A: to Z:): a fresh empty folder of its own the first time,
+// and whether it can only be read (C: included). False for no drive letter.
+bool add_drive(char letter, bool read_only);
+// DOS's current drive, where names without a drive are; false for a drive
+// that is not there. Every machine starts on C:.
+bool set_current_drive(char letter);
+// Names are relative to the root of the current drive, e.g. "quorvant.dat",
+// or of the drive they name, e.g. "B:quorvant.dat".
+bool file_exists(const std::string& name);
 std::string read_file(const std::string& name);
 void write_file(const std::string& name, const std::string& bytes);
 void remove_file(const std::string& name);

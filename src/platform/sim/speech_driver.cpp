@@ -35,6 +35,19 @@ struct Line {
     FarPtr old_keyboard{0, 0};
 } line;
 
+// Keys a script presses in the middle of a say.
+struct Armed {
+    std::vector<std::string> keys;
+    int say = 0;   // says still to come before the one they are pressed in
+} armed;
+
+void press_armed_keys() {
+    if (armed.keys.empty() || --armed.say > 0) return;
+    const std::vector<std::string> keys = std::move(armed.keys);
+    armed = Armed{};
+    for (const std::string& key : keys) sim::press(key);
+}
+
 uint32_t now() { return shared->milliseconds; }
 
 // What the voice has spoken by now.
@@ -131,6 +144,7 @@ void driver_entry(Registers& r) {
         if (length != 0 && paced && key_answer()) break;
         sim::add_event("say \"" + sim::escape(text) + "\"");
         queue_say(length);
+        press_armed_keys();
         if (paced) pace(length);
         break;
     }
@@ -162,6 +176,7 @@ bool marked_key_routine(FarPtr at, Registers& r) {
 void driver_install() {
     sp = stack_top;
     line = Line{};
+    armed = Armed{};
     const Setup& s = sim::setup();
     if (s.driver_vector != 0) {
         const FarPtr at = sim::driver_address();
@@ -210,6 +225,14 @@ void driver_far_call(FarPtr entry, uint16_t ax, const uint16_t* words, uint8_t c
 namespace sim {
 
 FarPtr driver_address() { return FarPtr{driver_offset, driver_segment}; }
+
+void press_during_say(const std::vector<std::string>& keys, int say) {
+    armed.keys = keys;
+    armed.say = say;
+    if (say < 1 || keys.empty()) armed = Armed{};
+}
+bool keys_armed() { return !armed.keys.empty(); }
+void disarm_keys() { armed = Armed{}; }
 bool voice_speaking() {
     listen();
     return setup().voice == Voice::answering && !line.finishing.empty();
