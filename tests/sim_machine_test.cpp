@@ -154,36 +154,63 @@ TEST_F(Keyboard, KeysBecomeScanCodesAndBufferWords) {
     }
 }
 
-// Names with a "+" of their own, and the keys a real BIOS buffers with Alt or
-// Ctrl as codes without a character (the keypad's operators, the main block's
-// punctuation), as DOSBox's BIOS does.
-TEST_F(Keyboard, GreyKeysAndAltPunctuationBufferWhatABiosBuffers) {
+// Names with a "+" of their own, and the keys only the enhanced keyboard has,
+// kept as DOSBox's BIOS keeps them (as seen in DOSBox 0.74): F0h marks Alt
+// with Esc or a punctuation key or a keypad operator, codes past 84h are new.
+// INT 16h function 10h gives them all (F0h as 00h); function 00h passes over
+// them to the next key ("z" here) and hands grey keys on as plain ones.
+TEST_F(Keyboard, EnhancedKeysAsTheBiosKeepsAndHandsThemOn) {
+    constexpr uint16_t z = 0x2C7A;
+    constexpr uint16_t passed_over = 0;
     struct Case {
         const char* key;
         std::vector<uint8_t> codes;
-        std::vector<uint16_t> words;
+        uint16_t kept, extended, plain;
     };
     const Case cases[] = {
-        {"Grey+", {0x4E, 0xCE}, {0x4E2B}},
-        {"Ctrl+Grey+", {0x1D, 0x4E, 0xCE, 0x9D}, {0x9000}},
-        {"Alt+Grey-", {0x38, 0x4A, 0xCA, 0xB8}, {0x4A00}},
-        {"Alt+Grey*", {0x38, 0x37, 0xB7, 0xB8}, {0x3700}},
-        {"+", {0x2A, 0x0D, 0x8D, 0xAA}, {0x0D2B}},
-        {"Alt+]", {0x38, 0x1B, 0x9B, 0xB8}, {0x1B00}},
-        {"Alt+[", {0x38, 0x1A, 0x9A, 0xB8}, {0x1A00}},
-        {"Alt+;", {0x38, 0x27, 0xA7, 0xB8}, {0x2700}},
-        {"Alt+/", {0x38, 0x35, 0xB5, 0xB8}, {0x3500}},
-        {"Alt+Space", {0x38, 0x39, 0xB9, 0xB8}, {0x3920}},
-        {"Alt+KeypadEnter", {0x38, 0xE0, 0x1C, 0xE0, 0x9C, 0xB8}, {0xA600}},
-        {"Ctrl+Keypad/", {0x1D, 0xE0, 0x35, 0xE0, 0xB5, 0x9D}, {0x9500}},
-        {"F10", {0x44, 0xC4}, {0x4400}},
+        {"Grey+", {0x4E, 0xCE}, 0x4E2B, 0x4E2B, 0x4E2B},
+        {"+", {0x2A, 0x0D, 0x8D, 0xAA}, 0x0D2B, 0x0D2B, 0x0D2B},
+        {"Ctrl+Grey+", {0x1D, 0x4E, 0xCE, 0x9D}, 0x9000, 0x9000, passed_over},
+        {"Alt+Grey-", {0x38, 0x4A, 0xCA, 0xB8}, 0x4AF0, 0x4A00, passed_over},
+        {"Alt+Grey*", {0x38, 0x37, 0xB7, 0xB8}, 0x37F0, 0x3700, passed_over},
+        {"Alt+]", {0x38, 0x1B, 0x9B, 0xB8}, 0x1BF0, 0x1B00, passed_over},
+        {"Alt+[", {0x38, 0x1A, 0x9A, 0xB8}, 0x1AF0, 0x1A00, passed_over},
+        {"Alt+;", {0x38, 0x27, 0xA7, 0xB8}, 0x27F0, 0x2700, passed_over},
+        {"Alt+/", {0x38, 0x35, 0xB5, 0xB8}, 0x35F0, 0x3500, passed_over},
+        {"Alt+Esc", {0x38, 0x01, 0x81, 0xB8}, 0x01F0, 0x0100, passed_over},
+        {"Alt+Space", {0x38, 0x39, 0xB9, 0xB8}, 0x3920, 0x3920, 0x3920},
+        {"Alt+N", {0x38, 0x31, 0xB1, 0xB8}, 0x3100, 0x3100, 0x3100},
+        {"Alt+KeypadEnter", {0x38, 0xE0, 0x1C, 0xE0, 0x9C, 0xB8}, 0xA600, 0xA600, passed_over},
+        {"Ctrl+Keypad/", {0x1D, 0xE0, 0x35, 0xE0, 0xB5, 0x9D}, 0x9500, 0x9500, passed_over},
+        {"Ctrl+Up", {0x1D, 0xE0, 0x48, 0xE0, 0xC8, 0x9D}, 0x8DE0, 0x8DE0, passed_over},
+        {"Ctrl+Tab", {0x1D, 0x0F, 0x8F, 0x9D}, 0x9400, 0x9400, passed_over},
+        {"F11", {0x57, 0xD7}, 0x8500, 0x8500, passed_over},
+        {"F10", {0x44, 0xC4}, 0x4400, 0x4400, 0x4400},
+        {"Up", {0xE0, 0x48, 0xE0, 0xC8}, 0x48E0, 0x48E0, 0x4800},
+        {"KeypadEnter", {0xE0, 0x1C, 0xE0, 0x9C}, 0xE00D, 0xE00D, 0x1C0D},
+    };
+    auto read_with = [](uint8_t function) {
+        uint16_t ax = 0;
+        sim::run([function, &ax] {
+            Registers r{};
+            r.ax = static_cast<uint16_t>(function << 8);
+            call_interrupt_routine(sim::vector(0x16), r);
+            ax = r.ax;
+        });
+        return ax;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         SetUp();
         sim::press(c.key);
         EXPECT_EQ(seen, c.codes);
-        EXPECT_EQ(buffer_words(), c.words);
+        sim::press("z");
+        EXPECT_EQ(buffer_words(), (std::vector<uint16_t>{c.kept, z}));
+        EXPECT_EQ(read_with(0x10), c.extended);
+        SetUp();
+        sim::press(c.key);
+        sim::press("z");
+        EXPECT_EQ(read_with(0x00), c.plain == passed_over ? z : c.plain);
     }
 }
 

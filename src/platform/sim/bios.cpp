@@ -24,26 +24,64 @@ uint16_t take_word() {
     return word;
 }
 
+// The buffer keeps what the enhanced keyboard adds as DOSBox's BIOS does:
+// Alt with Esc, Backspace or a punctuation key, and Alt with the keypad's
+// operators, carry F0h as their character; codes past 84h (F11, F12, Ctrl
+// and Alt with the grey keys) are new too. The plain services (00h, 01h) pass
+// over all of these and hand the grey keys on as ordinary extended keys; the
+// extended ones (10h, 11h) give every key, with F0h made 00h.
+bool enhanced_only(uint16_t word) {
+    const uint8_t scan = high_byte(word), character = low_byte(word);
+    if (scan == 0 || scan == 0xE0) return false;
+    if (character == 0xF0) return true;
+    return (character == 0 || character == 0xE0) && scan > 0x84;
+}
+
+uint16_t as_plain(uint16_t word) {
+    if (high_byte(word) == 0xE0)   // keypad Enter and slash
+        return static_cast<uint16_t>((low_byte(word) == 0x0D || low_byte(word) == 0x0A ? 0x1C00 : 0x3500) |
+                                     low_byte(word));
+    if (low_byte(word) == 0xE0 && high_byte(word) != 0) return word & 0xFF00;
+    return word;
+}
+
+uint16_t as_extended(uint16_t word) {
+    if (low_byte(word) == 0xF0 && high_byte(word) != 0) return word & 0xFF00;
+    return word;
+}
+
+// The plain services drop the keys they do not know from the buffer.
+void drop_enhanced_keys() {
+    while (!buffer_empty() && enhanced_only(bda16(bda16(0x1A)))) take_word();
+}
+
 void keyboard_services(Registers& r) {
     switch (high_byte(r.ax)) {
     case 0x00:
-    case 0x10: {
-        const bool plain = high_byte(r.ax) == 0x00;
-        while (buffer_empty()) wait_for_input();
-        r.ax = take_word();
-        // The plain service hands grey keys over as ordinary extended keys.
-        if (plain && low_byte(r.ax) == 0xE0 && high_byte(r.ax) != 0) r.ax &= 0xFF00;
+        for (;;) {
+            drop_enhanced_keys();
+            if (!buffer_empty()) break;
+            wait_for_input();
+        }
+        r.ax = as_plain(take_word());
         break;
-    }
+    case 0x10:
+        while (buffer_empty()) wait_for_input();
+        r.ax = as_extended(take_word());
+        break;
     case 0x01:
-    case 0x11:
+    case 0x11: {
+        const bool plain = high_byte(r.ax) == 0x01;
+        if (plain) drop_enhanced_keys();
         if (buffer_empty()) {
             r.flags |= 0x40;
         } else {
             r.flags &= static_cast<uint16_t>(~0x40);
-            r.ax = bda16(bda16(0x1A));
+            const uint16_t word = bda16(bda16(0x1A));
+            r.ax = plain ? as_plain(word) : as_extended(word);
         }
         break;
+    }
     case 0x02: r.ax = static_cast<uint16_t>((r.ax & 0xFF00) | bda8(0x17)); break;
     default: break;
     }

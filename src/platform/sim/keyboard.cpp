@@ -29,15 +29,18 @@ constexpr Extended cursor_keys[] = {
     {scan::down, 0x91, 0xA0},  {scan::page_down, 0x76, 0xA1}, {scan::insert, 0x92, 0xA2},
     {scan::del, 0x93, 0xA3},
 };
-// The keypad's operator keys: with Ctrl and with Alt they give codes of their
-// own and no character.
+// The keypad's operator keys: with Ctrl they give codes of their own, with Alt
+// their own scan code and the enhanced keyboard's mark.
 constexpr Extended operator_keys[] = {
     {scan::grey_minus, 0x8E, scan::grey_minus},
     {scan::grey_plus, 0x90, scan::grey_plus},
     {scan::grey_star, 0x96, scan::grey_star},
 };
+// The character the BIOS keeps with keys only the enhanced keyboard has
+// (INT 16h function 00h passes over them, 10h gives them with 00h).
+constexpr uint8_t enhanced_mark = 0xF0;
 
-// The main block's punctuation keys: with Alt, the scan code and no character.
+// The main block's punctuation keys: with Alt, their scan code and the mark.
 bool alt_punctuation(uint8_t key) {
     switch (key) {
     case scan::left_bracket: case scan::right_bracket: case scan::semicolon: case scan::apostrophe:
@@ -78,7 +81,7 @@ uint16_t translate(uint8_t code, bool grey, uint8_t shifts) {
     if (!grey)
         for (const Extended& k : operator_keys) {
             if (k.scan != code) continue;
-            if (shifts & alt) return word(k.alt_scan, 0);
+            if (shifts & alt) return word(k.alt_scan, enhanced_mark);
             if (shifts & ctrl) return word(k.ctrl_scan, 0);
             break;
         }
@@ -96,8 +99,9 @@ uint16_t translate(uint8_t code, bool grey, uint8_t shifts) {
     const bool letter = c >= 'a' && c <= 'z';
     if (shifts & alt) {
         if (code >= scan::digit_1 && code <= scan::equals) return word(static_cast<uint8_t>(0x76 + code), 0);
-        if (letter || alt_punctuation(code)) return word(code, 0);
-        if (code == scan::escape || code == scan::backspace || code == scan::enter) return word(code, 0);
+        if (letter) return word(code, 0);
+        if (alt_punctuation(code) || code == scan::escape || code == scan::backspace || code == scan::enter)
+            return word(code, enhanced_mark);
         if (code == scan::tab) return word(0xA5, 0);
         if (code == scan::space) return word(code, ' ');
         return 0;
