@@ -115,6 +115,14 @@ TEST(ScriptErrors, NameTheLine) {
         {"text 1 1 \"open\n", "error: line 1: a quoted text is not closed\n"},
         {"setup colour=red\n", "error: line 1: setup knows no colour\n"},
         {"peek 0040\n", "error: line 1: \"0040\" is not SEGMENT:OFFSET\n"},
+        {"press during 2\n", "error: line 1: press KEY... during N names its keys first\n"},
+        {"press Esc during 0\n", "error: line 1: during counts says from 1\n"},
+        {"press Esc during 2\nspeak \"one\"\n",
+         "error: line 2: the keys were to be pressed during say 2, and the line made 1\n"},
+        {"drive 1: current\n", "error: line 1: \"1:\" is not a drive such as B:\n"},
+        {"drive B: hidden\n", "error: line 1: drive takes read-only and current, not hidden\n"},
+        {"file Q:x.txt text \"no such drive\"\n", "error: line 1: no drive for Q:x.txt\n"},
+        {"setup voice=loud\n", "error: line 1: \"loud\" is no voice: none, answering or deaf\n"},
     };
     for (const Case& c : cases) {
         const ScriptRun run = run_in_child(c.script, ".");

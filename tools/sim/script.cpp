@@ -177,6 +177,7 @@ public:
         }
         if (c == "press") {
             arguments(w, 1, 1000);
+            if (w[1] == "during") throw Failure("press KEY... during N names its keys first");
             if (w.size() >= 4 && w[w.size() - 2] == "during") return press_during(w);
             for (size_t i = 1; i < w.size(); ++i) press(w[i]);
             return;
