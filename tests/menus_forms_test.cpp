@@ -1,6 +1,8 @@
 // The two-digit number field and the window and scan-line forms, driven by keys.
 #include "pc_fixture.h"
 
+#include "pc/console.h"
+
 using namespace pc_test;
 
 namespace {

@@ -2,6 +2,8 @@
 // hook and what key 5 puts back.
 #include "pc_fixture.h"
 
+#include "pc/console.h"
+
 using namespace pc_test;
 
 namespace {

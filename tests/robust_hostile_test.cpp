@@ -11,6 +11,8 @@
 
 #include "pc_fixture.h"
 
+#include "pc/console.h"
+
 namespace {
 
 using namespace pc_test;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/console.h"
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
 

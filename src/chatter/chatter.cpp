@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include "core/core.h"
+#include "pc/screen_geometry.h"
 #include "speech/speech.h"
 
 constinit bool chatter_on = false;
@@ -13,8 +14,6 @@ constinit CapturedCall captured_call = {0, 0, 0, 0, 0};
 
 namespace {
 
-constexpr uint16_t bios_data_segment = 0x0040;
-constexpr uint16_t active_page_byte = 0x0062;
 constexpr uint8_t quiet_runs = 9;
 
 constexpr uint8_t delimiters[] = {'!', '"', '.', ';', '>', '?'};
@@ -60,7 +59,7 @@ FarPtr int10_hook(Registers& registers) {
 
 void chatter_callback(FarPtr) {
     if (!chatter_on) return;
-    if (far_read8(bios_data_segment, active_page_byte) != high_byte(captured_call.bx)) return;
+    if (active_page() != high_byte(captured_call.bx)) return;
     const uint8_t character = low_byte(captured_call.ax);
     switch (high_byte(captured_call.ax)) {
     case 0x09:

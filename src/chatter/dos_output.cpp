@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 
 #include "core/core.h"
+#include "pc/screen_geometry.h"
 
 constinit FarPtr old_int21 = {0, 0};
 constinit FarPtr old_int29 = {0, 0};
@@ -43,7 +44,7 @@ bool is_console(uint16_t handle) {
 
 void hear(uint8_t character) {
     captured_call.ax = static_cast<uint16_t>(teletype << 8 | character);
-    captured_call.bx = static_cast<uint16_t>(far_read8(0x40, 0x62) << 8);
+    captured_call.bx = static_cast<uint16_t>(active_page() << 8);
     captured_call.cx = 1;
     captured_call.es = 0;
     captured_call.bp = 0;

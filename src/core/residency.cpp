@@ -4,6 +4,8 @@
 #include "core/core.h"
 #include "dictionary/dictionary.h"
 #include "menus/menus.h"
+#include "pc/command_tail.h"
+#include "pc/console.h"
 #include "pc/key_codes.h"
 #include "screen/screen.h"
 #include "speech/speech.h"

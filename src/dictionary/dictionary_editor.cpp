@@ -2,6 +2,7 @@
 // screens are written; only the three refusals are also spoken.
 #include "dictionary/dictionary.h"
 
+#include "pc/console.h"
 #include "pc/key_codes.h"
 #include "platform/platform.h"
 #include "screen/screen.h"

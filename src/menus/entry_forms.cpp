@@ -3,6 +3,7 @@
 #include "menus/menus.h"
 
 #include "core/core.h"
+#include "pc/console.h"
 #include "pc/key_codes.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -25,14 +26,11 @@ constexpr const uint8_t* window_prompts[4] = {
 constinit uint8_t* const window_bounds[4] = {
     window_start_rows, window_end_rows, window_start_columns, window_end_columns};
 
-// Read afresh at every check; kept 16 bits wide so that a BIOS byte of 255
-// cannot wrap to a screen of no rows.
-uint16_t rows_now() { return static_cast<uint16_t>(far_read8(0x40, 0x84) + 1); }
 // A BIOS claiming no columns describes no text screen; refusing every column
 // would leave the form, and the program behind it, stuck for good, so the
 // check then allows any column a byte can hold.
 uint16_t columns_now() {
-    const uint16_t columns = far_read16(0x40, 0x4A);
+    const uint16_t columns = screen_columns();
     return columns == 0 ? 255 : columns;
 }
 
@@ -90,7 +88,7 @@ void window_form() {
         for (;;) {
             uint8_t value = window_bounds[bound][active_window - 1];
             const bool error = ask(static_cast<uint8_t>(9 + bound), window_prompts[bound], value);
-            const uint16_t highest = bound < 2 ? rows_now() : columns_now();
+            const uint16_t highest = bound < 2 ? screen_rows() : columns_now();
             if (!error && value >= lowest && value <= highest) {
                 accepted[bound] = value;
                 break;
@@ -111,7 +109,7 @@ void scan_line_form() {
     for (;;) {
         value = scan_line;
         const bool error = ask(15, &scan_prompt.length, value);
-        if (!error && value <= rows_now()) break; // 0 is allowed: no scan line
+        if (!error && value <= screen_rows()) break; // 0 is allowed: no scan line
     }
     scan_line = value;
     console_clear();

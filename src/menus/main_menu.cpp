@@ -5,6 +5,7 @@
 #include "chatter/chatter.h"
 #include "core/core.h"
 #include "dictionary/dictionary.h"
+#include "pc/console.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "speech/speech.h"

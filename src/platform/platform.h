@@ -3,7 +3,9 @@
 // Everything outside the program's own data (vector table, BIOS data area, video
 // memory, other programs, ports, speaker, files, the resident kit, the speech
 // driver) is reached through these routines. Two implementations exist, chosen at
-// link time: platform/dos (real mode) and platform/sim (the simulated PC).
+// link time: platform/dos (real mode) and platform/sim (the simulated PC). The
+// PC services both share (the console, the command tail, the screen geometry)
+// are built on these routines in src/pc.
 #pragma once
 #include <stdint.h>
 #include <stddef.h>
@@ -104,26 +106,7 @@ void speaker_tone(uint16_t frequency, uint16_t milliseconds);
 // `*count -= 1` with the keyboard interrupt held off around it.
 void decrement_indivisibly(volatile uint8_t* count);
 
-// ---- the text console (BIOS video services and keyboard) ------------------------
-// Rows and columns are 1-based. A move outside the screen is ignored; writing
-// wraps at the right edge; the current attribute colours what is written.
-void console_clear();
-void console_set_attribute(uint8_t attribute);
-void console_goto(uint8_t column, uint8_t row);
-void console_where(uint8_t& column, uint8_t& row);
-void console_write(const uint8_t* text, uint8_t length);
-void console_write_char(uint8_t character);
-void console_end_line();
-// One key; an extended key arrives as 0, then its scan code on the next read.
-uint8_t console_read_key();
-bool console_key_waiting();
-// Reads a line with echo until Enter into a counted text (length byte first);
-// characters beyond `capacity` are dropped.
-void console_read_line(uint8_t* counted_text, uint8_t capacity);
-
 // ---- DOS --------------------------------------------------------------------------
-// The program's command tail as a counted text (length byte first).
-void command_tail(uint8_t* counted_text, uint8_t capacity);
 // Record files. Failures are silent: a failed create/open gives -1, and
 // read/write on -1 move nothing.
 int16_t file_create(const char* path);

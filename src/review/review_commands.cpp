@@ -4,6 +4,7 @@
 #include "core/core.h"
 #include "dictionary/dictionary.h"
 #include "menus/menus.h"
+#include "pc/console.h"
 #include "platform/platform.h"
 #include "pc/key_codes.h"
 #include "review/review_state.h"

@@ -1,5 +1,6 @@
 // The ten read windows, the system cursor and the line table cut from the
 // review snapshot.
+#include "pc/console.h"
 #include "pc/key_codes.h"
 #include "platform/platform.h"
 #include "screen/screen.h"

@@ -2,19 +2,17 @@
 // cursor services, centred lines, the read windows and the line/word tables.
 #pragma once
 #include "core/counted_string.h"
+#include "pc/screen_geometry.h"
 
 constexpr uint8_t heading_attribute = 0x4E;
 constexpr uint8_t text_attribute = 0x0F;
 
-// ---- snapshot and geometry ----
+// ---- snapshot (the geometry: pc/screen_geometry.h) ----
 struct ScreenSnapshot {
     uint8_t bytes[8000];
 };
 extern ScreenSnapshot review_snapshot;
 
-uint8_t screen_rows();     // BIOS byte 0040:0084 plus 1
-uint16_t screen_columns(); // BIOS word 0040:004A
-uint8_t video_mode();      // BIOS byte 0040:0049
 void take_snapshot(ScreenSnapshot& snapshot);
 void restore_snapshot(const ScreenSnapshot& snapshot);
 uint8_t char_at(uint8_t row, uint8_t column);

@@ -1,5 +1,5 @@
-// The review snapshot, the geometry of the moment, the BIOS cursor services and
-// centred lines.
+// The review snapshot, the BIOS cursor services and centred lines.
+#include "pc/console.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 
@@ -9,7 +9,6 @@ STARTUP_ROOM constinit ScreenSnapshot review_snapshot = {};
 
 namespace {
 
-constexpr uint16_t bios_data = 0x0040;
 constexpr uint16_t snapshot_bytes = sizeof(ScreenSnapshot);
 constexpr uint16_t snapshot_cells = snapshot_bytes / 2;
 
@@ -29,15 +28,6 @@ void video_memory(uint16_t& segment, uint16_t& offset) {
 }
 
 } // namespace
-
-// A row byte of FFh would wrap to a screen of no rows; 255 is the most a row
-// number can be.
-uint8_t screen_rows() {
-    const uint8_t last_row = far_read8(bios_data, 0x84);
-    return last_row == 0xFF ? last_row : static_cast<uint8_t>(last_row + 1);
-}
-uint16_t screen_columns() { return far_read16(bios_data, 0x4A); }
-uint8_t video_mode() { return far_read8(bios_data, 0x49); }
 
 void take_snapshot(ScreenSnapshot& snapshot) {
     uint16_t segment, offset;

@@ -1,5 +1,6 @@
 // The link to the speech driver: finding it, handing it the printer port, and
 // the three commands it understands (1 init, 2 voice, 7 say).
+#include "pc/bios_data.h"
 #include "platform/platform.h"
 #include "speech/speech.h"
 
@@ -18,8 +19,6 @@ constexpr uint8_t command_say = 7;
 
 // The offset word of vector 66h is where the driver looks for its port.
 constexpr uint16_t port_word_offset = 0x0198;
-constexpr uint16_t bios_data_segment = 0x0040;
-constexpr uint16_t first_printer_port = 0x0008;
 
 // AH of a say: 1 asks our driver to return only once the voice has caught
 // up or a key is waiting; other drivers see nothing defined there.
@@ -63,7 +62,7 @@ STARTUP_ONLY void speech_link_init() {
     for (uint8_t i = 0; i < voice_words; ++i) sent_voice[i] = nothing_sent[i];
     detect_driver();
     if (!found) return;
-    far_write16(0, port_word_offset, far_read16(bios_data_segment, first_printer_port));
+    far_write16(0, port_word_offset, far_read16(bios_data::segment, bios_data::printer_ports));
     driver_far_call(driver_entry, command_init, nullptr, 0);
     sent_voice[word_mode] = 0;
     driver_set_voice(0, 5, 5, 5);

@@ -1,4 +1,5 @@
 // Character names and spelling: one utterance per character, stopped by Esc.
+#include "pc/console.h"
 #include "platform/platform.h"
 #include "speech/caller_line.h"
 #include "speech/speech.h"

@@ -1,5 +1,5 @@
 // platform.h for real-mode DOS: vectors, interrupt entries, BIOS and DOS calls,
-// the speaker, the BIOS console, files and the program's memory block.
+// the speaker, files and the program's memory block.
 #include "platform/dos/dos.h"
 #include "chatter/chatter.h"
 #include "core/core.h"
@@ -103,138 +103,6 @@ void speaker_tone(uint16_t frequency, uint16_t milliseconds) {
     dos_port_write(0x61, closed);
 }
 
-// ---- the console ------------------------------------------------------------------
-namespace {
-uint8_t console_attribute = 0x07;
-bool scan_code_waiting;
-uint8_t waiting_scan_code;
-Registers video_registers;
-
-Registers& video(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
-    Registers& r = video_registers;
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    bios_call(0x10, r);
-    return r;
-}
-uint16_t active_page() { return static_cast<uint16_t>(far_read8(0x40, 0x62)) << 8; }
-// 0-based bottom row and right column of the screen of the moment.
-uint8_t bottom_row() {
-    uint8_t row = far_read8(0x40, 0x84);
-    return row != 0 ? row : 24; // BIOSes before the EGA leave it 0
-}
-uint8_t right_column() { return static_cast<uint8_t>(far_read8(0x40, 0x4A) - 1); }
-
-void place_cursor(uint8_t column0, uint8_t row0) {
-    video(0x0200, active_page(), 0, static_cast<uint16_t>(row0 << 8 | column0));
-}
-uint16_t cursor_now() { return video(0x0300, active_page(), 0, 0).dx; }
-
-// Column 0 of the next row, scrolling the screen up at the bottom.
-void next_row(uint8_t row0) {
-    if (row0 >= bottom_row()) {
-        row0 = bottom_row();
-        video(0x0601, static_cast<uint16_t>(console_attribute) << 8, 0,
-              static_cast<uint16_t>(row0 << 8 | right_column()));
-    } else {
-        ++row0;
-    }
-    place_cursor(0, row0);
-}
-
-uint8_t keyboard_services(uint8_t function, uint16_t& ax) {
-    Registers r{};
-    r.ax = static_cast<uint16_t>(function << 8);
-    bios_call(0x16, r);
-    ax = r.ax;
-    return static_cast<uint8_t>(r.flags);
-}
-} // namespace
-
-void console_clear() {
-    video(0x0600, static_cast<uint16_t>(console_attribute) << 8, 0,
-          static_cast<uint16_t>(bottom_row() << 8 | right_column()));
-    place_cursor(0, 0);
-}
-
-void console_set_attribute(uint8_t attribute) { console_attribute = attribute; }
-
-void console_goto(uint8_t column, uint8_t row) {
-    if (column == 0 || row == 0 || column - 1 > right_column() || row - 1 > bottom_row()) return;
-    place_cursor(static_cast<uint8_t>(column - 1), static_cast<uint8_t>(row - 1));
-}
-
-void console_where(uint8_t& column, uint8_t& row) {
-    uint16_t dx = cursor_now();
-    column = static_cast<uint8_t>(low_byte(dx) + 1);
-    row = static_cast<uint8_t>(high_byte(dx) + 1);
-}
-
-void console_write_char(uint8_t character) {
-    uint16_t dx = cursor_now();
-    video(static_cast<uint16_t>(0x0900 | character), active_page() | console_attribute, 1, 0);
-    uint8_t column0 = low_byte(dx);
-    if (column0 >= right_column())
-        next_row(high_byte(dx));
-    else
-        place_cursor(static_cast<uint8_t>(column0 + 1), high_byte(dx));
-}
-
-void console_write(const uint8_t* text, uint8_t length) {
-    for (uint8_t i = 0; i < length; ++i) console_write_char(text[i]);
-}
-
-STARTUP_ONLY void console_end_line() { next_row(high_byte(cursor_now())); }
-
-uint8_t console_read_key() {
-    if (scan_code_waiting) {
-        scan_code_waiting = false;
-        return waiting_scan_code;
-    }
-    uint16_t ax;
-    keyboard_services(0x00, ax);
-    uint8_t character = low_byte(ax);
-    if (character == 0 || character == 0xE0) {
-        scan_code_waiting = true;
-        waiting_scan_code = high_byte(ax);
-        return 0;
-    }
-    return character;
-}
-
-bool console_key_waiting() {
-    uint16_t ax;
-    return scan_code_waiting || !(keyboard_services(0x01, ax) & zero_flag);
-}
-
-void console_read_line(uint8_t* counted_text, uint8_t capacity) {
-    uint8_t& length = counted_text[0];
-    length = 0;
-    for (;;) {
-        uint8_t key = console_read_key();
-        if (key == 0) {
-            console_read_key(); // an extended key has no place in a line
-        } else if (key == '\r') {
-            return;
-        } else if (key == 8) {
-            if (length == 0) continue;
-            --length;
-            uint8_t column, row;
-            console_where(column, row);
-            if (column > 1) {
-                console_goto(static_cast<uint8_t>(column - 1), row);
-                console_write_char(' ');
-                console_goto(static_cast<uint8_t>(column - 1), row);
-            }
-        } else if (key >= ' ' && length < capacity) {
-            counted_text[++length] = key;
-            console_write_char(key);
-        }
-    }
-}
-
 // ---- DOS -----------------------------------------------------------------------------
 namespace {
 Registers dos_registers;
@@ -254,14 +122,6 @@ bool dos_call(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
 int16_t handle_or_failure(bool ok) { return ok ? static_cast<int16_t>(dos_registers.ax) : -1; }
 uint16_t count_or_nothing(bool ok) { return ok ? dos_registers.ax : 0; }
 } // namespace
-
-STARTUP_ONLY void command_tail(uint8_t* counted_text, uint8_t capacity) {
-    uint8_t length = far_read8(psp_segment, 0x80);
-    if (length > 127) length = 127;
-    if (length > capacity) length = capacity;
-    far_copy_in(counted_text + 1, psp_segment, 0x81, length);
-    counted_text[0] = length;
-}
 
 int16_t file_create(const char* path) {
     return handle_or_failure(dos_call(0x3C00, 0, 0, code_offset(path)));

@@ -104,7 +104,10 @@ void keyboard_install();
 void hardware_key(uint8_t code);   // one keyboard interrupt
 void driver_install();
 bool marked_key_routine(FarPtr at, Registers& registers);
+// The console's state as a program starts with it, and nothing noted.
 void console_reset();
+// Notes a BIOS video call for the console lines (before it is carried out).
+void note_console_line(const Registers& registers);
 void files_reset();
 void kit_reset();
 void kit_idle_moment();

@@ -150,14 +150,6 @@ using namespace sim::detail;
 uint16_t program_segment() { return psp; }
 uint16_t program_top_segment() { return static_cast<uint16_t>(psp + program_paragraphs); }
 
-void command_tail(uint8_t* counted_text, uint8_t capacity) {
-    uint8_t length = far_read8(psp, 0x80);
-    if (length > 126) length = 126;
-    if (length > capacity) length = capacity;
-    counted_text[0] = length;
-    for (uint8_t i = 0; i < length; ++i) counted_text[1 + i] = far_read8(psp, static_cast<uint16_t>(0x81 + i));
-}
-
 namespace sim {
 
 int start(const std::string& arguments) {

@@ -68,7 +68,8 @@ const Setup& setup();
 //                                 the characters " and \ escaped as \xNN
 //   tone F MS                     PC speaker
 //   beep                          the kit's beep (seven falling tones)
-//   console "text"                a console line (text written, then end line)
+//   console "text"                a line written at the cursor through INT 10h,
+//                                 ended by a move to the next row's start
 //   print                         the BIOS Print Screen routine ran
 //   stop                          a key press stopped speech (the driver's stop frame)
 //   driver N                      a driver command other than 1, 2 and 7

@@ -1,14 +1,22 @@
 // The display adapter and its BIOS (INT 10h): video memory at B800h (B000h in
 // mode 7), display pages, the cursor, scrolling and the write functions.
+#include "pc/bios_data.h"
+#include "pc/screen_geometry.h"
 #include "platform/sim/machine.h"
 
 namespace sim::detail {
 
 namespace {
 
-uint8_t rows() { return static_cast<uint8_t>(bda8(0x84) + 1); }
-uint16_t columns() { return bda16(0x4A); }
-uint8_t active_page() { return bda8(0x62); }
+namespace bda = ::bios_data;
+
+// As a BIOS keeps the screen: a row byte of 0 is the 25 rows of a BIOS before
+// the EGA; FFh counts no rows at all here, as the BIOS's byte arithmetic does.
+uint8_t rows() {
+    return static_cast<uint8_t>(bottom_row_by_row_byte(bda8(bda::screen_rows_less_one)) + 1);
+}
+uint16_t columns() { return bda16(bda::screen_columns); }
+uint8_t shown_page() { return bda8(bda::active_page); }
 
 bool text_mode(uint8_t mode) { return mode <= 3 || mode == 7; }
 
@@ -24,13 +32,13 @@ uint32_t cell(uint8_t page, uint8_t row, uint16_t column) {
 uint32_t page_cells() { return static_cast<uint32_t>(rows()) * columns(); }
 
 void cursor_of(uint8_t page, uint8_t& column, uint8_t& row) {
-    column = bda8(static_cast<uint16_t>(0x50 + 2 * (page & 7)));
-    row = bda8(static_cast<uint16_t>(0x51 + 2 * (page & 7)));
+    column = bda8(static_cast<uint16_t>(bda::cursor_positions + 2 * (page & 7)));
+    row = bda8(static_cast<uint16_t>(bda::cursor_positions + 1 + 2 * (page & 7)));
 }
 
 void place_cursor(uint8_t page, uint8_t column, uint8_t row) {
-    set_bda8(static_cast<uint16_t>(0x50 + 2 * (page & 7)), column);
-    set_bda8(static_cast<uint16_t>(0x51 + 2 * (page & 7)), row);
+    set_bda8(static_cast<uint16_t>(bda::cursor_positions + 2 * (page & 7)), column);
+    set_bda8(static_cast<uint16_t>(bda::cursor_positions + 1 + 2 * (page & 7)), row);
 }
 
 // Moves the rectangle's rows up (or down) by `lines`, filling with blanks;
@@ -105,14 +113,14 @@ void write_repeated(uint8_t page, uint8_t c, int attribute, uint16_t count) {
 
 } // namespace
 
-uint16_t video_segment() { return bda8(0x49) == 7 ? 0xB000 : 0xB800; }
-uint16_t page_size() { return bda16(0x4C); }
+uint16_t video_segment() { return bda8(bda::video_mode) == 7 ? 0xB000 : 0xB800; }
+uint16_t page_size() { return bda16(bda::page_bytes); }
 
 // A page holds the screen's cells rounded up to 4 KB, as the BIOS lays pages out.
 void set_page_size() {
     const uint32_t bytes = static_cast<uint32_t>(rows()) * columns() * 2u;
-    set_bda16(0x4C, static_cast<uint16_t>((bytes + 0xFFF) & ~0xFFFu));
-    set_bda16(0x4E, static_cast<uint16_t>(active_page() * page_size()));
+    set_bda16(bda::page_bytes, static_cast<uint16_t>((bytes + 0xFFF) & ~0xFFFu));
+    set_bda16(bda::page_start, static_cast<uint16_t>(shown_page() * page_size()));
 }
 
 void video_set_mode(uint8_t mode) {
@@ -121,15 +129,15 @@ void video_set_mode(uint8_t mode) {
     uint8_t height = 25;
     if (m == 0 || m == 1 || m == 4 || m == 5 || m == 0x0D || m == 0x13) cols = 40;
     if (m == 0x11 || m == 0x12) height = 30;
-    set_bda8(0x49, m);
-    set_bda16(0x4A, cols);
-    set_bda8(0x84, static_cast<uint8_t>(height - 1));
-    set_bda8(0x85, 16);
-    set_bda8(0x62, 0);
-    set_bda16(0x63, m == 7 ? 0x3B4 : 0x3D4);
+    set_bda8(bda::video_mode, m);
+    set_bda16(bda::screen_columns, cols);
+    set_bda8(bda::screen_rows_less_one, static_cast<uint8_t>(height - 1));
+    set_bda16(bda::character_height, 16);
+    set_bda8(bda::active_page, 0);
+    set_bda16(bda::crtc_port, m == 7 ? 0x3B4 : 0x3D4);
     for (uint8_t p = 0; p < 8; ++p) place_cursor(p, 0, 0);
-    set_bda8(0x60, m == 7 ? 12 : 7);   // end line
-    set_bda8(0x61, m == 7 ? 11 : 6);   // start line
+    set_bda8(bda::cursor_end_line, m == 7 ? 12 : 7);
+    set_bda8(bda::cursor_start_line, m == 7 ? 11 : 6);
     set_page_size();
     if (text_mode(m) && !(mode & 0x80)) {
         const uint32_t base = linear(video_segment(), 0);
@@ -143,11 +151,12 @@ void video_set_mode(uint8_t mode) {
 void video_install() {
     const Setup& s = sim::setup();
     video_set_mode(s.mode);
-    set_bda16(0x4A, s.columns);
-    set_bda8(0x84, static_cast<uint8_t>(s.rows - 1));
-    set_bda8(0x62, s.page);
+    set_bda16(bda::screen_columns, s.columns);
+    set_bda8(bda::screen_rows_less_one, static_cast<uint8_t>(s.rows - 1));
+    set_bda8(bda::active_page, s.page);
     set_page_size();
     place_routine(bios_address(0x10), [](Registers& r) {
+        note_console_line(r);
         video_interrupt(r);
         return FarPtr{0, 0};
     });
@@ -161,23 +170,23 @@ void video_interrupt(Registers& r) {
     switch (ah) {
     case 0x00: video_set_mode(al); break;
     case 0x01:
-        set_bda8(0x60, cl);
-        set_bda8(0x61, ch);
+        set_bda8(bda::cursor_end_line, cl);
+        set_bda8(bda::cursor_start_line, ch);
         break;
     case 0x02: place_cursor(bh, dl, dh); break;
     case 0x03: {
         uint8_t column, row;
         cursor_of(bh, column, row);
         r.dx = static_cast<uint16_t>(row << 8 | column);
-        r.cx = static_cast<uint16_t>(bda8(0x61) << 8 | bda8(0x60));
+        r.cx = static_cast<uint16_t>(bda8(bda::cursor_start_line) << 8 | bda8(bda::cursor_end_line));
         break;
     }
     case 0x05:
-        set_bda8(0x62, al & 7);
+        set_bda8(bda::active_page, al & 7);
         set_page_size();
         break;
     case 0x06:
-    case 0x07: scroll(active_page(), al, bh, ch, cl, dh, dl, ah == 0x06); break;
+    case 0x07: scroll(shown_page(), al, bh, ch, cl, dh, dl, ah == 0x06); break;
     case 0x08: {
         uint8_t column, row;
         cursor_of(bh, column, row);
@@ -188,8 +197,8 @@ void video_interrupt(Registers& r) {
     case 0x0A: write_repeated(bh, al, -1, r.cx); break;
     case 0x0E: teletype(bh, al, -1); break;
     case 0x0F:
-        r.ax = static_cast<uint16_t>(low_byte(columns()) << 8 | bda8(0x49));
-        r.bx = static_cast<uint16_t>(active_page() << 8 | bl);
+        r.ax = static_cast<uint16_t>(low_byte(columns()) << 8 | bda8(bda::video_mode));
+        r.bx = static_cast<uint16_t>(shown_page() << 8 | bl);
         break;
     case 0x13: {
         uint8_t column, row;
@@ -221,7 +230,7 @@ void put_text(uint8_t row, uint8_t column, const std::string& text, uint8_t attr
     if (row < 1 || column < 1) return;
     const uint32_t first = static_cast<uint32_t>(row - 1) * columns() + (column - 1);
     for (size_t i = 0; i < text.size() && first + i < page_cells(); ++i) {
-        const uint32_t at = cell_at(active_page(), static_cast<uint32_t>(first + i));
+        const uint32_t at = cell_at(shown_page(), static_cast<uint32_t>(first + i));
         write8(at, static_cast<uint8_t>(text[i]));
         write8(at + 1, attribute);
     }
@@ -233,31 +242,31 @@ void fill_screen(uint8_t character, uint8_t attribute) {
 }
 
 void set_cursor(uint8_t column, uint8_t row) {
-    place_cursor(active_page(), static_cast<uint8_t>(column - 1), static_cast<uint8_t>(row - 1));
+    place_cursor(shown_page(), static_cast<uint8_t>(column - 1), static_cast<uint8_t>(row - 1));
 }
 
 void cursor(uint8_t& column, uint8_t& row) {
-    cursor_of(active_page(), column, row);
+    cursor_of(shown_page(), column, row);
     ++column;
     ++row;
 }
 
 void cursor_shape(uint8_t& start_line, uint8_t& end_line) {
-    start_line = bda8(0x61);
-    end_line = bda8(0x60);
+    start_line = bda8(bda::cursor_start_line);
+    end_line = bda8(bda::cursor_end_line);
 }
 
 std::string screen_row(uint8_t row) {
     std::string text;
     if (row < 1 || row > rows()) return text;
     for (uint16_t c = 0; c < columns(); ++c)
-        text += static_cast<char>(read8(cell(active_page(), static_cast<uint8_t>(row - 1), c)));
+        text += static_cast<char>(read8(cell(shown_page(), static_cast<uint8_t>(row - 1), c)));
     return text;
 }
 
 uint8_t attribute_at(uint8_t row, uint8_t column) {
     if (row < 1 || column < 1) return 0;
-    return read8(cell(active_page(), static_cast<uint8_t>(row - 1), static_cast<uint16_t>(column - 1)) + 1);
+    return read8(cell(shown_page(), static_cast<uint8_t>(row - 1), static_cast<uint16_t>(column - 1)) + 1);
 }
 
 std::vector<std::string> screen_dump() {
@@ -267,15 +276,15 @@ std::vector<std::string> screen_dump() {
 }
 
 void set_geometry(uint8_t rows_, uint16_t columns_) {
-    set_bda8(0x84, static_cast<uint8_t>(rows_ - 1));
-    set_bda16(0x4A, columns_);
+    set_bda8(bda::screen_rows_less_one, static_cast<uint8_t>(rows_ - 1));
+    set_bda16(bda::screen_columns, columns_);
     set_page_size();
 }
 
 void set_video_mode(uint8_t mode) { video_set_mode(mode); }
 
 void set_active_page(uint8_t page) {
-    set_bda8(0x62, page);
+    set_bda8(bda::active_page, page);
     set_page_size();
 }
 

@@ -2,6 +2,9 @@
 // the system: console, files, far memory, interrupt entries, the far call,
 // timing and the kit's check for a resident copy. Writes one line per check
 // to DOSCHECK.TXT and to the screen; the exit code is the number of failures.
+#include "pc/bios_data.h"
+#include "pc/command_tail.h"
+#include "pc/console.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -89,7 +92,7 @@ void check_console() {
     console_write(reinterpret_cast<const uint8_t*>("abc"), 3);
     console_where(column, row);
     check(column == 2 && row == 4, "writing wraps at the right edge");
-    uint16_t video = far_read8(0x40, 0x49) == 7 ? 0xB000 : 0xB800;
+    uint16_t video = far_read8(bios_data::segment, bios_data::video_mode) == 7 ? 0xB000 : 0xB800;
     check(far_read8(video, (2 * 80 + 78) * 2) == 'a' && far_read8(video, (2 * 80 + 79) * 2) == 'b' &&
               far_read8(video, (3 * 80) * 2) == 'c' && far_read8(video, (3 * 80) * 2 + 1) == 0x1F,
           "characters and attribute land in video memory");
@@ -128,7 +131,7 @@ void check_files() {
 
 void check_memory() {
     static uint8_t block[6] = {'p', 'q', 'r', 's', 't', 'u'};
-    uint16_t video = far_read8(0x40, 0x49) == 7 ? 0xB000 : 0xB800;
+    uint16_t video = far_read8(bios_data::segment, bios_data::video_mode) == 7 ? 0xB000 : 0xB800;
     far_copy_out(video, 3000, block, 6);
     uint8_t back[6] = {};
     far_copy_in(back, video, 3000, 6);
@@ -199,18 +202,18 @@ void check_driver_call(bool pops) {
 
 void check_timing() {
     // Reported, not judged: 550 ms should be about 10 ticks of 55 ms.
-    uint16_t start = far_read16(0x40, 0x6C);
-    while (far_read16(0x40, 0x6C) == start) {}
-    start = far_read16(0x40, 0x6C);
+    uint16_t start = far_read16(bios_data::segment, bios_data::tick_count);
+    while (far_read16(bios_data::segment, bios_data::tick_count) == start) {}
+    start = far_read16(bios_data::segment, bios_data::tick_count);
     speaker_tone(0, 550);
-    uint16_t ticks = static_cast<uint16_t>(far_read16(0x40, 0x6C) - start);
+    uint16_t ticks = static_cast<uint16_t>(far_read16(bios_data::segment, bios_data::tick_count) - start);
     put("info 550 ms rest took ");
     put_number(ticks);
     put(" ticks");
     end_line();
-    start = far_read16(0x40, 0x6C);
+    start = far_read16(bios_data::segment, bios_data::tick_count);
     for (uint16_t i = 0; i < 110; ++i) speaker_tone(880, 5);
-    ticks = static_cast<uint16_t>(far_read16(0x40, 0x6C) - start);
+    ticks = static_cast<uint16_t>(far_read16(bios_data::segment, bios_data::tick_count) - start);
     put("info 110 tones of 5 ms took ");
     put_number(ticks);
     put(" ticks");
@@ -235,7 +238,7 @@ void dump_screen(uint8_t digit) {
     char name[] = "SCREEN0.TXT";
     name[6] = static_cast<char>(digit);
     int16_t h = file_create(name);
-    uint16_t video = far_read8(0x40, 0x49) == 7 ? 0xB000 : 0xB800;
+    uint16_t video = far_read8(bios_data::segment, bios_data::video_mode) == 7 ? 0xB000 : 0xB800;
     uint8_t line[82];
     for (uint16_t row = 0; row < 25; ++row) {
         for (uint16_t column = 0; column < 80; ++column)
@@ -249,8 +252,8 @@ void dump_screen(uint8_t digit) {
 
 // "/W": lets a few timer ticks pass (a resident copy acts at ticks).
 void wait_ticks() {
-    uint16_t start = far_read16(0x40, 0x6C);
-    while (static_cast<uint16_t>(far_read16(0x40, 0x6C) - start) < 6) {}
+    uint16_t start = far_read16(bios_data::segment, bios_data::tick_count);
+    while (static_cast<uint16_t>(far_read16(bios_data::segment, bios_data::tick_count) - start) < 6) {}
 }
 
 // The PSP of the resident copy: the memory block that owns itself and bears
@@ -395,7 +398,7 @@ STARTUP_ONLY int quorvant_main() {
             end_line();
         }
         put("ticks ");
-        put_number(far_read16(0x40, 0x6C));
+        put_number(far_read16(bios_data::segment, bios_data::tick_count));
         end_line();
         file_close(log_file);
         return 0;
