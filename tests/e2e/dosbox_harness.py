@@ -7,6 +7,10 @@ attached to it), Xvfb when keys are to be typed, and DOSBox with a generated
 configuration whose COM1 is a nullmodem that connects to that end.
 Everything it started is ended by process id when the session closes. Every
 wait polls a condition with a deadline.
+
+Every DOSBox run of the tests takes its configuration from `configuration`
+below, and the FreeDOS sessions (qemu_harness, freedos_harness) build on the
+host end, the waits and `Steps` of this one.
 """
 
 import argparse
@@ -413,6 +417,50 @@ def utterances(frames):
     return [payload.decode("cp437") for kind, payload in frames if kind == "S"]
 
 
+def host_end(args, folder, voice=False, listening=True, answer="at once", deaf=False,
+             voice_options=()):
+    """The host end of COM1, the one place that says what the serial line
+    connects to: the real voice (`voice`; "real time" has its engines take as
+    long over each say as speaking it would) or the harness's own listener."""
+    if voice:
+        end = Voice(args.voice, folder, options=voice_options, fast=voice != "real time")
+    else:
+        end = Listener(answer, deaf)
+    if not listening:
+        end.close()                        # nobody at the other end of COM1
+    return end
+
+
+# What every DOSBox run is given unless its test says otherwise: no sound, the
+# plain core at a fixed speed (so that a count of work over timer ticks does
+# not depend on how busy the host is), scan codes for the keys xdotool types.
+SETTINGS = {
+    "sdl": {"output": "surface", "usescancodes": "true"},
+    "dosbox": {"machine": "svga_s3", "memsize": "16"},
+    "cpu": {"core": "normal", "cycles": "fixed 20000"},
+    "mixer": {"nosound": "true"},
+    "speaker": {"pcspeaker": "false"},
+}
+
+
+def configuration(drive, autoexec, settings=None, serial_port=None):
+    """A DOSBox configuration: SETTINGS with `settings` ({section: {name:
+    value}}) over them, COM1 a nullmodem to 127.0.0.1:`serial_port` when one
+    is given, and an autoexec that mounts `drive` as C: and runs the lines."""
+    sections = {name: dict(values) for name, values in SETTINGS.items()}
+    for name, values in (settings or {}).items():
+        sections.setdefault(name, {}).update({key: str(value) for key, value in values.items()})
+    if serial_port is not None:
+        sections.setdefault("serial", {})["serial1"] = (
+            "nullmodem server:127.0.0.1 port:%d transparent:1" % serial_port)
+    lines = []
+    for name, values in sections.items():
+        lines.append("[%s]" % name)
+        lines += ["%s=%s" % item for item in values.items()]
+    lines += ["[autoexec]", 'mount c "%s"' % drive, "c:"] + list(autoexec)
+    return "\n".join(lines + [""])
+
+
 def start_xvfb(processes, folder=None):
     """Starts Xvfb on a display it picks itself and returns ":N" once a client
     can connect to it. Each process started goes into `processes`; what Xvfb
@@ -457,48 +505,108 @@ def start_xvfb(processes, folder=None):
     raise RuntimeError("Xvfb gave no display that a client could open")
 
 
-class Session:
+def with_ticks(args, programs):
+    """The programs of a session and TICKS.COM, which every session's machine gets."""
+    return list(programs) + [os.path.join(args.tools, "TICKS.COM")]
+
+
+class Steps:
+    """What a test does in a session on any machine: what was heard, the files
+    its programs wrote, and the end of the session. A machine's session gives
+    `listener` (the host end), `exists` and `read` of a file, and whatever it
+    started in `processes`, its log in `log` and its own folder in `folder`;
+    with keys, `keys` and `type_text`."""
+
+    def frames(self):
+        return self.listener.frames()
+
+    def replies(self):
+        """The bytes the host end sent back to the driver."""
+        return self.listener.replies()
+
+    def utterances(self):
+        return utterances(self.frames())
+
+    def wait_for_utterance(self, text, timeout=60, after=0):
+        """Waits until `text` is said (as the n-th say or later, n = after); returns its index."""
+        def seen():
+            said = self.utterances()
+            for i in range(after, len(said)):
+                if said[i] == text:
+                    return i + 1
+            return 0
+        index = wait_until(seen, timeout)
+        return index - 1 if index else None
+
+    def wait_for_file(self, name, timeout=60):
+        return wait_until(lambda: self.exists(name), timeout, self.file_step)
+
+    file_step = 0.05   # how often a wait looks for a file (reading it may cost)
+
+    def text(self, name):
+        return self.read(name).decode("cp437").replace("\r\n", "\n")
+
+    def line(self, text, delay=120):
+        """Types `text` and then Enter, as a command at the prompt (a newline
+        in the text is not taken as Enter everywhere)."""
+        self.type_text(text, delay)
+        self.keys("Return", delay=delay)
+
+    def close(self):
+        end_processes(self.processes)
+        if self.listener is not None:
+            self.listener.close()
+        if self.log is not None:
+            self.log.close()
+        if self.folder is not None and not self.args.keep:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class Session(Steps):
     """One DOSBox run. `programs` are copied to C:, `autoexec` lines run after `C:`, then
     DOSBox ends (or, with `stay`, waits at the prompt). `voice`: the real voice (the
     link and an engine of the --voice program) is the host end of COM1 instead of the
     harness's own listener, its engines given `voice_options` too; voice="real time"
-    has the engines take as long over each say as speaking it would."""
+    has the engines take as long over each say as speaking it would. `settings`:
+    DOSBox settings over the harness's own (see `configuration`)."""
 
     def __init__(self, args, programs, autoexec, keyboard=False, cycles=20000, files=None,
                  listening=True, voice=False, stay=False, answer="at once", deaf=False,
-                 voice_options=()):
+                 voice_options=(), settings=None):
         self.args = args
         self.keyboard = keyboard
         self.processes = []
         self.listener = None
+        self.voice = None
         self.log = None
         self.folder = None
         try:
             self._start(programs, autoexec, keyboard, cycles, files, listening, voice, stay,
-                        answer, deaf, voice_options)
+                        answer, deaf, voice_options, settings)
         except BaseException:
             self.close()  # no Xvfb, DOSBox or listener left behind
             raise
 
     def _start(self, programs, autoexec, keyboard, cycles, files, listening, voice, stay,
-               answer, deaf, voice_options):
+               answer, deaf, voice_options, settings):
         args = self.args
         self.folder = tempfile.mkdtemp(prefix="quorvant-e2e-")
         self.drive = os.path.join(self.folder, "c")
         os.mkdir(self.drive)
-        for program in list(programs) + [os.path.join(args.tools, "TICKS.COM")]:
+        for program in with_ticks(args, programs):
             shutil.copy(program, self.drive)
         for name, data in (files or {}).items():
             with open(os.path.join(self.drive, name), "wb") as f:
                 f.write(data)
-        self.voice = None
+        self.listener = host_end(args, self.folder, voice, listening, answer, deaf, voice_options)
         if voice:
-            self.listener = self.voice = Voice(args.voice, self.folder, options=voice_options,
-                                               fast=voice != "real time")
-        else:
-            self.listener = Listener(answer, deaf)
-        if not listening:
-            self.listener.close()           # nobody at the other end of COM1
+            self.voice = self.listener
         self.display = None
         self.window = None
         environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
@@ -510,7 +618,7 @@ class Session:
             environment["SDL_VIDEODRIVER"] = "dummy"
         conf = os.path.join(self.folder, "dosbox.conf")
         with open(conf, "w") as f:
-            f.write(self._configuration(autoexec, cycles, stay))
+            f.write(self._configuration(autoexec, cycles, stay, settings))
         self.log = open(os.path.join(self.folder, "dosbox.log"), "w")
         self.dosbox = subprocess.Popen([args.dosbox, "-conf", conf], stdout=self.log,
                                        stderr=subprocess.STDOUT, env=environment,
@@ -524,22 +632,16 @@ class Session:
                 raise RuntimeError("no DOSBox window appeared; DOSBox said: " +
                                    self.dosbox_log()[-500:])
 
-    def _configuration(self, autoexec, cycles, stay):
-        lines = ["[sdl]", "output=surface", "usescancodes=true",
-                 "[dosbox]", "machine=svga_s3", "memsize=16",
-                 "[cpu]", "core=normal", "cycles=fixed %d" % cycles,
-                 "[mixer]", "nosound=true",
-                 "[speaker]", "pcspeaker=false",
-                 "[serial]",
-                 "serial1=nullmodem server:127.0.0.1 port:%d transparent:1" % self.listener.port,
-                 "[autoexec]",
-                 'mount c "%s"' % self.drive, "c:"]
+    def _configuration(self, autoexec, cycles, stay, settings):
         # TICKS.COM: the serial line sends what it gathered before DOSBox ends.
         # With `stay`, DOSBox stays at the prompt for keys typed there.
         end = [] if stay else ["TICKS.COM", "exit"]
         # "{drive}" in a line stands for the host folder of drive C:.
         own = [line.replace("{drive}", self.drive) for line in autoexec]
-        return "\n".join(lines + own + end + [""])
+        chosen = {"cpu": {"cycles": "fixed %d" % cycles}}
+        for name, values in (settings or {}).items():
+            chosen.setdefault(name, {}).update(values)
+        return configuration(self.drive, own + end, chosen, self.listener.port)
 
     def _start_xvfb(self):
         return start_xvfb(self.processes, self.folder)
@@ -557,42 +659,18 @@ class Session:
     def path(self, name):
         return os.path.join(self.drive, name)
 
-    def wait_for_file(self, name, timeout=60):
-        return wait_until(lambda: os.path.exists(self.path(name)), timeout)
+    def exists(self, name):
+        return os.path.exists(self.path(name))
 
     def read(self, name):
         with open(self.path(name), "rb") as f:
             return f.read()
-
-    def text(self, name):
-        return self.read(name).decode("cp437").replace("\r\n", "\n")
-
-    def frames(self):
-        return self.listener.frames()
-
-    def replies(self):
-        """The bytes the host end sent back to the driver."""
-        return self.listener.replies()
 
     def kill_engine(self):
         self.voice.kill_engine()
 
     def start_engine(self):
         self.voice.start_engine()
-
-    def utterances(self):
-        return utterances(self.frames())
-
-    def wait_for_utterance(self, text, timeout=60, after=0):
-        """Waits until `text` is said (as the n-th say or later, n = after); returns its index."""
-        def seen():
-            said = self.utterances()
-            for i in range(after, len(said)):
-                if said[i] == text:
-                    return i + 1
-            return 0
-        index = wait_until(seen, timeout)
-        return index - 1 if index else None
 
     def keys(self, *names, delay=120):
         """Types X key names (as xdotool takes them) into the DOSBox window."""
@@ -611,6 +689,12 @@ class Session:
                                 timeout=20, stdin=subprocess.DEVNULL)
         return result.stdout
 
+    def screenshot(self, name):
+        """The DOSBox window as an image file `name`, for a person to look at."""
+        subprocess.run(["import", "-window", self.window, name],
+                       env=dict(os.environ, DISPLAY=self.display), capture_output=True,
+                       timeout=20, stdin=subprocess.DEVNULL)
+
     def wait_exit(self, timeout=120):
         """Waits for DOSBox to end (its autoexec ends with exit); True when it did."""
         try:
@@ -623,21 +707,6 @@ class Session:
         self.log.flush()
         with open(os.path.join(self.folder, "dosbox.log"), errors="replace") as f:
             return f.read()
-
-    def close(self):
-        end_processes(self.processes)
-        if self.listener is not None:
-            self.listener.close()
-        if self.log is not None:
-            self.log.close()
-        if self.folder is not None and not self.args.keep:
-            shutil.rmtree(self.folder, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 def exit_code_lines(command, name, highest=3):

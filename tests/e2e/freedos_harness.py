@@ -28,7 +28,7 @@ def arguments():
     return known, rest
 
 
-class DosboxBootSession:
+class DosboxBootSession(qemu_harness.FloppyFiles, harness.Steps):
     """DOSBox booting a copy of the FreeDOS floppy (`boot`); files are read
     back from the floppy, which DOSBox writes as FreeDOS writes it."""
 
@@ -42,7 +42,7 @@ class DosboxBootSession:
         self.staging = tempfile.mkdtemp(prefix="quorvant-freedos-")
         try:
             floppy = qemu_harness.Floppy(args.freedos, os.path.join(self.staging, self.IMAGE))
-            for program in list(programs) + [os.path.join(args.tools, "TICKS.COM")]:
+            for program in harness.with_ticks(args, programs):
                 floppy.put_file(program)
             for name, data in (files or {}).items():
                 floppy.put(name, data)
@@ -58,34 +58,7 @@ class DosboxBootSession:
         self.listener = self.session.listener
         self.voice = self.session.voice
 
-    def exists(self, name):
-        return self.floppy.read(name) is not None
-
-    def wait_for_file(self, name, timeout=60):
-        return harness.wait_until(lambda: self.exists(name), timeout, 0.2)
-
-    def read(self, name):
-        data = self.floppy.read(name)
-        if data is None:
-            raise FileNotFoundError(name)
-        return data
-
-    def text(self, name):
-        return self.read(name).decode("cp437").replace("\r\n", "\n")
-
-    def wait_exit(self, timeout=120):
-        return bool(self.wait_for_file(qemu_harness.END_MARK, timeout))
-
-    # Frames, keys and the window as the DOSBox session has them.
-    def frames(self):
-        return self.session.frames()
-
-    def utterances(self):
-        return self.session.utterances()
-
-    def wait_for_utterance(self, text, timeout=60, after=0):
-        return self.session.wait_for_utterance(text, timeout, after)
-
+    # Keys and the window as the DOSBox session has them.
     def keys(self, *names, delay=120):
         self.session.keys(*names, delay=delay)
 
@@ -102,12 +75,6 @@ class DosboxBootSession:
         if self.session is not None:
             self.session.close()
         shutil.rmtree(self.staging, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 def Session(args, programs, autoexec, **options):

@@ -82,16 +82,25 @@ def autoexec_lines(autoexec, stay):
     return ["@echo off"] + list(autoexec) + end
 
 
-def host_end(args, folder, voice, listening):
-    """The host end of COM1, the one place that says what the serial line
-    connects to: quorvant-voice (`voice`) or the harness's own listener."""
-    if voice:
-        end = harness.Voice(args.voice, folder)
-    else:
-        end = harness.Listener()
-    if not listening:
-        end.close()                        # nobody at the other end of COM1
-    return end
+class FloppyFiles:
+    """The files of a session whose machine boots a copy of the floppy
+    (`floppy`): read back from it with mtools, and the autoexec's end known by
+    its end mark."""
+
+    file_step = 0.2    # each look runs mtools
+
+    def exists(self, name):
+        return self.floppy.read(name) is not None
+
+    def read(self, name):
+        data = self.floppy.read(name)
+        if data is None:
+            raise FileNotFoundError(name)
+        return data
+
+    def wait_exit(self, timeout=120):
+        """Waits for the autoexec to reach its end mark; True when it did."""
+        return bool(self.wait_for_file(END_MARK, timeout))
 
 
 class Monitor:
@@ -195,7 +204,7 @@ def qemu_character(c):
     return c
 
 
-class QemuSession:
+class QemuSession(FloppyFiles, harness.Steps):
     """One QEMU run of FreeDOS. `programs` go onto the floppy, `autoexec`
     lines run at boot (ending with the end mark unless `stay`). `voice`:
     quorvant-voice is the host end of COM1 instead of the harness's listener.
@@ -209,6 +218,7 @@ class QemuSession:
         self.args = args
         self.processes = []
         self.listener = None
+        self.voice = None
         self.monitor = None
         self.log = None
         self.folder = None
@@ -222,13 +232,12 @@ class QemuSession:
         args = self.args
         self.folder = tempfile.mkdtemp(prefix="quorvant-qemu-")
         self.floppy = Floppy(args.freedos, os.path.join(self.folder, "freedos.img"))
-        for program in list(programs) + [os.path.join(args.tools, "TICKS.COM")]:
+        for program in harness.with_ticks(args, programs):
             self.floppy.put_file(program)
         for name, data in (files or {}).items():
             self.floppy.put(name, data)
         self.floppy.autoexec(autoexec_lines(autoexec, stay))
-        self.listener = self.voice = None
-        self.listener = host_end(args, self.folder, voice, listening)
+        self.listener = harness.host_end(args, self.folder, voice, listening)
         if voice:
             self.voice = self.listener
         monitor = os.path.join(self.folder, "monitor")
@@ -245,38 +254,6 @@ class QemuSession:
         self.monitor = Monitor(monitor, self.qemu)
 
     # ---- what the test does
-
-    def exists(self, name):
-        return self.floppy.read(name) is not None
-
-    def wait_for_file(self, name, timeout=60):
-        return harness.wait_until(lambda: self.exists(name), timeout, 0.2)
-
-    def read(self, name):
-        data = self.floppy.read(name)
-        if data is None:
-            raise FileNotFoundError(name)
-        return data
-
-    def text(self, name):
-        return self.read(name).decode("cp437").replace("\r\n", "\n")
-
-    def frames(self):
-        return self.listener.frames()
-
-    def utterances(self):
-        return harness.utterances(self.frames())
-
-    def wait_for_utterance(self, text, timeout=60, after=0):
-        """Waits until `text` is said (as the n-th say or later, n = after); returns its index."""
-        def seen():
-            said = self.utterances()
-            for i in range(after, len(said)):
-                if said[i] == text:
-                    return i + 1
-            return 0
-        index = harness.wait_until(seen, timeout)
-        return index - 1 if index else None
 
     def keys(self, *names, delay=120):
         """Presses X key names (as the DOSBox tests give xdotool) through the monitor."""
@@ -323,10 +300,6 @@ class QemuSession:
         position = self._memory(0x450 + 2 * (page & 7), 1)[0]
         return (position >> 8) + 1, (position & 0xFF) + 1
 
-    def wait_exit(self, timeout=120):
-        """Waits for the autoexec to reach its end mark; True when it did."""
-        return bool(self.wait_for_file(END_MARK, timeout))
-
     def log_text(self):
         self.log.flush()
         with open(os.path.join(self.folder, "qemu.log"), errors="replace") as f:
@@ -342,16 +315,4 @@ class QemuSession:
                 pass
             self.monitor.close()
             self.monitor = None
-        harness.end_processes(self.processes)
-        if self.listener is not None:
-            self.listener.close()
-        if self.log is not None:
-            self.log.close()
-        if self.folder is not None and not self.args.keep:
-            shutil.rmtree(self.folder, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
+        harness.Steps.close(self)
