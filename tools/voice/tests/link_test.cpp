@@ -10,7 +10,7 @@
 #include <string>
 
 #include "frame_decoder.h"
-#include "line_ends.h"
+#include "voice_fixture.h"
 #include "private_socket.h"
 
 namespace voice {
@@ -19,23 +19,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace voice::testing;
 
-std::string say(const std::string& text) { return encode_frame('S', text); }
-std::string ping(unsigned sequence) { return encode_frame('P', std::string(1, char(sequence))); }
-
-class LinkTest : public ::testing::Test {
+class LinkTest : public TestFolder {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "voice-link-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        TestFolder::SetUp();
         socket_ = dir_ / "link" / "engines";
     }
     void TearDown() override {
         for (int fd : fds_) ::close(fd);
         engines_.clear();
         link_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        TestFolder::TearDown();
     }
     void start_link() {
         link_ = std::make_unique<Child>(
@@ -79,7 +73,7 @@ protected:
         });
     }
 
-    fs::path dir_, socket_;
+    fs::path socket_;
     std::unique_ptr<Child> link_;
     std::vector<std::unique_ptr<Child>> engines_;
     std::vector<int> fds_;

@@ -24,6 +24,7 @@
 #include "frame_decoder.h"
 #include "speaker.h"
 #include "transcript.h"
+#include "voice_fixture.h"
 #include "voice_server.h"
 
 namespace voice {
@@ -85,52 +86,18 @@ double fundamental(const Samples& s) {
     return found[found.size() / 2];
 }
 
-class VoiceLine : public ::testing::Test {
+class VoiceLine : public voice::testing::ServedVoice {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "voice-line-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        stop();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     // A voice writing WAVs into dir_/wavs, and its transcript into dir_.
     void start(bool paced, const std::string& wavs = "wavs") {
         wav_dir_ = dir_ / wavs;
-        transcript_file_ = std::fopen((dir_ / (wavs + ".txt")).c_str(), "w");
-        ASSERT_NE(transcript_file_, nullptr);
-        transcript_ = std::make_unique<Transcript>(transcript_file_);
-        speaker_ = std::make_unique<Speaker>();
-        std::string note;
-        ASSERT_TRUE(speaker_->open({SpeakerOptions::Output::wav, wav_dir_.string(), paced}, note)) << note;
-        server_ = std::make_unique<VoiceServer>(*speaker_, *transcript_);
-        std::string error;
-        ASSERT_TRUE(server_->listen(0, error)) << error;
-        serving_ = std::thread([this] { server_->run(); });
+        serve({SpeakerOptions::Output::wav, wav_dir_.string(), paced}, dir_ / (wavs + ".txt"));
         lines_seen_ = 0;
-    }
-    void stop() {
-        if (!server_) return;
-        server_->shutdown();
-        serving_.join();
-        speaker_->close();
-        server_.reset();
-        speaker_.reset();
-        transcript_.reset();
-        std::fclose(transcript_file_);
     }
 
     int connect_line() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(server_->port());
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        const int fd = voice::testing::connect_tcp(server_->port());
+        EXPECT_GE(fd, 0);
         return fd;
     }
     static void send_bytes(int fd, const std::string& bytes) {
@@ -182,17 +149,11 @@ protected:
         return out;
     }
 
-    fs::path dir_;
     fs::path wav_dir_;
-    std::FILE* transcript_file_ = nullptr;
-    std::unique_ptr<Transcript> transcript_;
-    std::unique_ptr<Speaker> speaker_;
-    std::unique_ptr<VoiceServer> server_;
-    std::thread serving_;
     size_t lines_seen_ = 0;
 };
 
-std::string say(const std::string& text) { return encode_frame('S', text); }
+using voice::testing::say;
 
 const std::string kSentence = "The quick brown fox jumps over the lazy dog, twice over.";
 

@@ -8,10 +8,7 @@
 #include <thread>
 
 #include "frame_decoder.h"
-#include "line_ends.h"
-#include "speaker.h"
-#include "transcript.h"
-#include "voice_server.h"
+#include "voice_fixture.h"
 
 namespace voice {
 namespace {
@@ -19,11 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace voice::testing;
 
-std::string say(const std::string& text) { return encode_frame('S', text); }
 const std::string kHello = encode_frame('H', "");
 const std::string kStop = encode_frame('X', "");
 
-std::string ping(unsigned sequence) { return encode_frame('P', std::string(1, char(sequence))); }
 std::string echoes(std::initializer_list<unsigned> sequences) {
     std::string out;
     for (unsigned s : sequences) out += char(0x80 | (s & 0x7F));
@@ -46,50 +41,21 @@ std::string long_line() {
     return line;
 }
 
-class VoiceReply : public ::testing::Test {
+class VoiceReply : public ServedVoice {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "voice-reply-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
     void TearDown() override {
         if (fd_ >= 0) ::close(fd_);
-        if (server_) {
-            server_->shutdown();
-            serving_.join();
-            speaker_->close();
-            server_.reset();
-            speaker_.reset();
-            transcript_.reset();
-            std::fclose(file_);
-        }
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        ServedVoice::TearDown();
     }
     // paced: says take as long as playing them would.
     void start(bool paced) {
-        file_ = std::fopen((dir_ / "transcript.txt").c_str(), "w");
-        transcript_ = std::make_unique<Transcript>(file_);
-        speaker_ = std::make_unique<Speaker>();
-        std::string note;
-        ASSERT_TRUE(speaker_->open({SpeakerOptions::Output::wav, (dir_ / "wav").string(), paced}, note)) << note;
-        server_ = std::make_unique<VoiceServer>(*speaker_, *transcript_);
-        std::string error;
-        ASSERT_TRUE(server_->listen(0, error)) << error;
-        serving_ = std::thread([this] { server_->run(); });
+        serve({SpeakerOptions::Output::wav, (dir_ / "wav").string(), paced}, dir_ / "transcript.txt");
         fd_ = connect_tcp(server_->port());
         ASSERT_GE(fd_, 0);
     }
     void send(const std::string& bytes) { ASSERT_EQ(send_within(fd_, bytes, milliseconds(5000)), bytes.size()); }
     std::string transcript() const { return read_text(dir_ / "transcript.txt"); }
 
-    fs::path dir_;
-    std::FILE* file_ = nullptr;
-    std::unique_ptr<Transcript> transcript_;
-    std::unique_ptr<Speaker> speaker_;
-    std::unique_ptr<VoiceServer> server_;
-    std::thread serving_;
     int fd_ = -1;
 };
 

@@ -10,10 +10,7 @@
 #include <thread>
 
 #include "frame_decoder.h"
-#include "line_ends.h"
-#include "speaker.h"
-#include "transcript.h"
-#include "voice_server.h"
+#include "voice_fixture.h"
 
 // libspeechd keeps a string of its own when it cannot connect; the leak checker
 // of the sanitizer run is told so, and given whole stacks to match it by
@@ -30,16 +27,11 @@ using namespace voice::testing;
 const char* const kService = "/usr/bin/speech-dispatcher";
 const char* const kModule = "/etc/speech-dispatcher/modules/espeak-ng.conf";
 
-std::string say(const std::string& text) { return encode_frame('S', text); }
-std::string ping(unsigned sequence) { return encode_frame('P', std::string(1, char(sequence))); }
-
-class VoiceSpeechd : public ::testing::Test {
+class VoiceSpeechd : public ServedVoice {
 protected:
     void SetUp() override {
         if (!fs::exists(kService) || !fs::exists(kModule)) GTEST_SKIP() << "speech-dispatcher is not installed";
-        std::string pattern = (fs::temp_directory_path() / "voice-speechd-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        ServedVoice::SetUp();
         fs::create_directories(dir_ / "conf" / "modules");
         fs::create_directories(dir_ / "home");
         fs::create_directories(dir_ / "run");
@@ -62,18 +54,9 @@ protected:
     }
     void TearDown() override {
         if (fd_ >= 0) ::close(fd_);
-        if (server_) {
-            server_->shutdown();
-            serving_.join();
-        }
-        if (speaker_) speaker_->close();
-        server_.reset();
-        speaker_.reset();
-        transcript_.reset();
-        if (file_) std::fclose(file_);
+        stop();
         service_.reset();
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
+        ServedVoice::TearDown();
     }
     fs::path audio() const { return dir_ / "audio.raw"; }
     size_t audio_bytes() const {
@@ -83,20 +66,13 @@ protected:
     }
     // A voice on the service, on a loopback port, and the line to it.
     void start(std::string* note_out = nullptr) {
-        file_ = std::fopen((dir_ / "transcript.txt").c_str(), "w");
-        transcript_ = std::make_unique<Transcript>(file_);
-        speaker_ = std::make_unique<Speaker>();
         SpeakerOptions options;
         options.output = SpeakerOptions::Output::none;
         options.speech_dispatcher = true;
         std::string note;
-        ASSERT_TRUE(speaker_->open(options, note)) << note;
+        serve(options, dir_ / "transcript.txt", &note);
         if (note_out) *note_out = note;
         else ASSERT_EQ(note, "");
-        server_ = std::make_unique<VoiceServer>(*speaker_, *transcript_);
-        std::string error;
-        ASSERT_TRUE(server_->listen(0, error)) << error;
-        serving_ = std::thread([this] { server_->run(); });
         fd_ = connect_tcp(server_->port());
         ASSERT_GE(fd_, 0);
         ASSERT_EQ(receive(fd_, 1), "H");
@@ -116,13 +92,7 @@ protected:
         return at_echo - before;
     }
 
-    fs::path dir_;
     std::unique_ptr<Child> service_;
-    std::FILE* file_ = nullptr;
-    std::unique_ptr<Transcript> transcript_;
-    std::unique_ptr<Speaker> speaker_;
-    std::unique_ptr<VoiceServer> server_;
-    std::thread serving_;
     int fd_ = -1;
 };
 

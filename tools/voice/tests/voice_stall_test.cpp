@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frame_decoder.h"
-#include "line_ends.h"
+#include "voice_fixture.h"
 
 namespace voice {
 namespace {
@@ -15,19 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace voice::testing;
 
-class VoiceStall : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "voice-stall-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
-};
+using VoiceStall = TestFolder;
 
 TEST_F(VoiceStall, AStandardOutputNobodyReadsNeverStopsTheReading) {
     int out[2];
