@@ -65,9 +65,11 @@ class KeysAtThePrompt(unittest.TestCase):
             return ""
         return harness.wait_until(lambda: self.session.text(name), 5) or ""
 
-    def said_after(self, count, text, timeout=30):
-        """Waits for `text` among the utterances after the first `count`."""
-        return harness.wait_until(lambda: text in self.session.utterances()[count:], timeout)
+    def press(self, key, text, what):
+        """Presses `key` and checks that `text` is said after it."""
+        count = len(self.session.utterances())
+        self.session.keys(key)
+        self.check(harness.wait_until(lambda: text in self.session.utterances()[count:], 30), what)
 
     def pitches(self):
         return [struct.unpack("<5H", p)[3] for k, p in self.session.frames() if k == "V" and len(p) == 10]
@@ -84,9 +86,7 @@ class KeysAtThePrompt(unittest.TestCase):
         self.check("C:\\>echo aBc>K1.TXT" in before, "the prompt screen holds the typed line")
 
         # Review mode on the Print Screen stand-in.
-        count = len(session.utterances())
-        session.keys("ctrl+alt+p")
-        self.check(self.said_after(count, "In screen review mode."), "Ctrl+Alt+P enters review mode")
+        self.press("ctrl+alt+p", "In screen review mode.", "Ctrl+Alt+P enters review mode")
         # The review cursor starts on the prompt row; above it the blank row
         # after the last command, which was DOSCHECK /S1.
         count = len(session.utterances())
@@ -96,14 +96,10 @@ class KeysAtThePrompt(unittest.TestCase):
         session.keys("Down")
         self.check(harness.wait_until(lambda: "C:\\> " in session.utterances()[count:], 20),
                    "Down reads the prompt row again")
-        count = len(session.utterances())
-        session.keys("Escape")
-        self.check(self.said_after(count, "Out of screen review mode."), "Esc leaves review mode")
+        self.press("Escape", "Out of screen review mode.", "Esc leaves review mode")
 
         # The main menu on the hot key; P steps the pitch; 5 leaves.
-        count = len(session.utterances())
-        session.keys("ctrl+alt+1")
-        self.check(self.said_after(count, "In quorvant main."), "Ctrl+Alt+1 opens the main menu")
+        self.press("ctrl+alt+1", "In quorvant main.", "Ctrl+Alt+1 opens the main menu")
         pitch_row = session.screen_image(15, 1)
         voices = len(self.pitches())
         session.keys("p")
@@ -111,9 +107,7 @@ class KeysAtThePrompt(unittest.TestCase):
                    "P in the menu steps the pitch from 5 to 6 (voice frame)")
         self.check(harness.wait_until(lambda: session.screen_image(15, 1) != pitch_row, 10),
                    "P changes row 15 of the menu")
-        count = len(session.utterances())
-        session.keys("5")
-        self.check(self.said_after(count, "Out of quorvant main."), "5 leaves the menu")
+        self.press("5", "Out of quorvant main.", "5 leaves the menu")
 
         # Back at the prompt the interrupted program goes on where it was: the
         # screen as before, the typed line run once (not some earlier command),
@@ -131,12 +125,8 @@ class KeysAtThePrompt(unittest.TestCase):
         self.check(self.file("K3.TXT").strip() == "done", "the prompt takes keys again")
 
         # A second time round: nothing a pop-up leaves behind adds up.
-        count = len(session.utterances())
-        session.keys("ctrl+alt+1")
-        self.check(self.said_after(count, "In quorvant main."), "the main menu opens a second time")
-        count = len(session.utterances())
-        session.keys("5")
-        self.check(self.said_after(count, "Out of quorvant main."), "5 leaves it again")
+        self.press("ctrl+alt+1", "In quorvant main.", "the main menu opens a second time")
+        self.press("5", "Out of quorvant main.", "5 leaves it again")
         session.line("echo again>K4.TXT")
         self.check(self.file("K4.TXT").strip() == "again", "the prompt takes keys after the second menu")
 
