@@ -79,6 +79,7 @@ class LoadedHigh:
         self.assertGreaterEqual(self.block_of(1, "SPEECH") or 0, UPPER)
 
     def test_lh_puts_quorvant_com_in_upper_memory(self):
+        self.assertIsNotNone(self.free_kb(2))
         self.assertEqual(self.free_kb(2), self.free_kb(0))
         self.assertGreaterEqual(self.block_of(2, "QUORVANT") or 0, UPPER)
         self.assertLess(self.upper_free(2), self.upper_free(1))
@@ -87,6 +88,7 @@ class LoadedHigh:
         self.assertIn("QUORVANT HAS ALREADY BEEN INSTALLED!", self.files.get("SCREEN1.TXT", ""))
 
     def test_removal_gives_its_memory_back(self):
+        self.assertIsNotNone(self.free_kb(3))
         self.assertEqual(self.free_kb(3), self.free_kb(0))
         self.assertIsNotNone(self.upper_free(1))
         self.assertEqual(self.upper_free(3), self.upper_free(1))
