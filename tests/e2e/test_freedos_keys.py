@@ -87,11 +87,6 @@ class KeysOnFreeDOS(FeatureSteps, unittest.TestCase):
                 self.assertEqual(said, [spoken_row("The quick brown fox jumps.")])
         self.assertEqual(self.finish("KEYS1.TXT"), b"z,")   # review mode took Up and Esc
 
-    # Open fault: in QEMU, FreeDOS now and then executes garbage in its HMA
-    # kernel ("Invalid Opcode at FFFF A102") while the shell's DIR is spoken;
-    # the cause is not found yet (docs/dos-build.md). Booted in DOSBox, the
-    # same session runs.
-    @unittest.skipIf(ARGS.machine == "qemu", "FreeDOS in QEMU: an open, intermittent crash during DIR")
     def test_chatter_hears_the_shells_own_dir_and_type(self):
         self.launch(["echo ready> PROMPT.TXT"], files={"WORDS.TXT": WORDS}, stay=True)
         self.at_prompt()
