@@ -16,19 +16,20 @@ uint16_t pending = 0;
 bool wait_in_background = false;
 bool call_user_in_background = false;
 bool request_in_background = false;
+int16_t own_number = 0;
 const uint8_t identifier[8] = {'K', 'I', 'T', 'T', 'E', 'S', 'T', '!'};
 
 void tick_slot() { calls.push_back("tick"); }
 void background_slot() {
     calls.push_back("background");
     pending = 0;
-    if (call_user_in_background) kit_call_user(1, FarPtr{0, 0});
-    if (request_in_background) kit_request_popup(1);
+    if (call_user_in_background) kit_call_user(own_number, FarPtr{0, 0});
+    if (request_in_background) kit_request_popup(own_number);
     if (wait_in_background) console_read_key();
 }
 void popup_slot() {
     calls.push_back("popup");
-    kit_call_user(1, FarPtr{0x22, 0x11});
+    kit_call_user(own_number, FarPtr{0x22, 0x11});
 }
 uint16_t query_slot() { return pending; }
 void user_slot(FarPtr p) { calls.push_back("user " + std::to_string(p.segment) + ":" + std::to_string(p.offset)); }
@@ -47,13 +48,14 @@ protected:
         wait_in_background = call_user_in_background = request_in_background = false;
         sim::run([this] {
             kit_startup();
-            kit_set_routine(0, tick_slot);
-            kit_set_routine(1, background_slot);
-            kit_set_routine(2, popup_slot);
-            kit_set_routine(3, query_slot);
-            kit_set_routine(4, user_slot);
-            kit_set_routine(5, install_slot);
+            kit_set_routine(KitSlot::tick, tick_slot);
+            kit_set_routine(KitSlot::background, background_slot);
+            kit_set_routine(KitSlot::popup, popup_slot);
+            kit_set_routine(KitSlot::pending, query_slot);
+            kit_set_routine(KitSlot::user_call, user_slot);
+            kit_set_routine(KitSlot::install, install_slot);
             check_answer = kit_check_resident(identifier, number);
+            own_number = number;
             tsr_result = DoTsrInit(2, 12, 4464, 0x0123);
             calls.push_back("DoTsrInit returned");
         });
@@ -120,7 +122,7 @@ TEST_F(Kit, HotKeyPopsUpAndIsSwallowed) {
     EXPECT_EQ(sim::keys_waiting(), 2);
 
     sim::set_dos_busy(true);
-    sim::run([] { kit_request_popup(1); });
+    sim::run([] { kit_request_popup(own_number); });
     sim::tick();
     EXPECT_EQ(calls, std::vector<std::string>{"tick"}) << "not while DOS is busy";
     sim::set_dos_busy(false);
@@ -165,7 +167,7 @@ TEST_F(Kit, PopUpAskedForInABackgroundRunComesAfterIt) {
 
 TEST_F(Kit, CallUserNeverDuringABackgroundRun) {
     calls.clear();
-    sim::run([] { kit_call_user(1, FarPtr{5, 6}); });
+    sim::run([] { kit_call_user(own_number, FarPtr{5, 6}); });
     EXPECT_EQ(calls, std::vector<std::string>{"user 6:5"});
     calls.clear();
     pending = 1;

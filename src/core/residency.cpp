@@ -297,12 +297,12 @@ STARTUP_ONLY int quorvant_main() {
     reset_start_up_state();
     kit_startup();
 
-    kit_set_routine(0, tick_routine);
-    kit_set_routine(1, background_routine);
-    kit_set_routine(2, popup_routine);
-    kit_set_routine(3, pending_query);
-    kit_set_routine(4, chatter_callback);
-    kit_set_routine(5, install_routine);
+    kit_set_routine(KitSlot::tick, tick_routine);
+    kit_set_routine(KitSlot::background, background_routine);
+    kit_set_routine(KitSlot::popup, popup_routine);
+    kit_set_routine(KitSlot::pending, pending_query);
+    kit_set_routine(KitSlot::user_call, chatter_callback);
+    kit_set_routine(KitSlot::install, install_routine);
     kit_set_stacks(nullptr, private_stack + sizeof private_stack);
 
     int16_t id = 0;

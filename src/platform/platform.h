@@ -126,13 +126,18 @@ uint16_t program_segment();
 uint16_t program_top_segment();
 
 // ---- the resident kit ---------------------------------------------------------------
+// The six routine slots, numbered 0 to 5 in this order.
+enum class KitSlot : uint8_t { tick, background, popup, pending, user_call, install };
 void kit_startup();
-void kit_set_routine(uint8_t slot, void (*routine)());
-void kit_set_routine(uint8_t slot, uint16_t (*routine)());
-void kit_set_routine(uint8_t slot, void (*routine)(FarPtr));
-void kit_set_routine(uint8_t slot, void (*routine)(uint8_t));
-// Pop-ups on the main stack (null) or a stack of their own; slots 1 and 4 on
-// the private stack whose top is given.
+// Each slot takes the routine of its kind: tick, background and popup plain
+// routines, pending a query, user_call one given a far pointer, install one
+// given 0 (going resident) or 1 (release).
+void kit_set_routine(KitSlot slot, void (*routine)());
+void kit_set_routine(KitSlot slot, uint16_t (*routine)());
+void kit_set_routine(KitSlot slot, void (*routine)(FarPtr));
+void kit_set_routine(KitSlot slot, void (*routine)(uint8_t));
+// Pop-ups on the main stack (null) or a stack of their own; background runs
+// and user calls on the private stack whose top is given.
 void kit_set_stacks(uint8_t* popup_stack_top, uint8_t* private_stack_top);
 // -1 with the resident copy's number, or 0 with the number this copy will get.
 int16_t kit_check_resident(const uint8_t identifier[8], int16_t& id_number);

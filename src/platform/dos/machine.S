@@ -91,9 +91,9 @@ _Z9port_readt:
         movzbl  %al, %eax
         retl
 
-// void dos_port_write(uint16_t port, uint8_t value)
-        .globl  dos_port_write
-dos_port_write:
+// void port_write(uint16_t port, uint8_t value)
+        .globl  port_write
+port_write:
         xchgl   %eax, %edx
         outb    %al, %dx
         retl
@@ -107,30 +107,30 @@ _Z21decrement_indivisiblyPVh:
         popfw
         retl
 
-// uint16_t dos_interrupts_off(): the flags before, interrupts held off.
-        .globl  dos_interrupts_off
-dos_interrupts_off:
+// uint16_t interrupts_off(): the flags before, interrupts held off.
+        .globl  interrupts_off
+interrupts_off:
         pushfw
         cli
         popw    %ax
         movzwl  %ax, %eax
         retl
 
-// void dos_restore_flags(uint16_t flags)
-        .globl  dos_restore_flags
-dos_restore_flags:
+// void restore_interrupts(uint16_t flags)
+        .globl  restore_interrupts
+restore_interrupts:
         pushw   %ax
         popfw
         retl
 
-        .globl  dos_enable_interrupts
-dos_enable_interrupts:
+        .globl  enable_interrupts
+enable_interrupts:
         sti
         retl
 
-// uint32_t dos_get_vector(uint8_t number): segment in the high word.
-        .globl  dos_get_vector
-dos_get_vector:
+// uint32_t read_vector(uint8_t number): segment in the high word.
+        .globl  read_vector
+read_vector:
         movzbl  %al, %eax
         shll    $2, %eax
         xorw    %dx, %dx
@@ -141,9 +141,9 @@ dos_get_vector:
         popfw
         retl
 
-// void dos_set_vector(uint8_t number, uint32_t routine)
-        .globl  dos_set_vector
-dos_set_vector:
+// void write_vector(uint8_t number, uint32_t routine)
+        .globl  write_vector
+write_vector:
         movzbl  %al, %eax
         shll    $2, %eax
         xorw    %cx, %cx
@@ -261,10 +261,10 @@ dos_driver_call:
         cld
         retl
 
-// void dos_run_on_stack(void (*routine)(uint32_t), uint32_t stack_top, uint32_t argument)
-// Runs routine(argument) with ESP = stack_top (0: on the current stack).
-        .globl  dos_run_on_stack
-dos_run_on_stack:
+// void run_on_stack(void (*routine)(uint32_t), uint8_t* stack_top, uint32_t argument)
+// Runs routine(argument) with ESP = stack_top (null: on the current stack).
+        .globl  run_on_stack
+run_on_stack:
         pushl   %ebx
         movl    %esp, %ebx
         testl   %edx, %edx
@@ -277,12 +277,12 @@ dos_run_on_stack:
         popl    %ebx
         retl
 
-// void dos_keep(uint16_t paragraphs): ends the program and keeps its memory.
+// void keep_resident(uint16_t paragraphs): ends the program and keeps its memory.
 // Not through dos_interrupt_call: the call never returns, so the stack point
 // that routine gives interrupts for its duration would stay set for good, on
 // the main stack that pop-ups run on later. Comes back only if DOS refuses.
-        .globl  dos_keep
-dos_keep:
+        .globl  keep_resident
+keep_resident:
         movw    %ax, %dx
         movw    $0x3100, %ax
         int     $0x21

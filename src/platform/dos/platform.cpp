@@ -5,27 +5,53 @@
 #include "core/core.h"
 
 // ---- vectors, addresses, entries ------------------------------------------------
-FarPtr get_vector(uint8_t interrupt_number) { return unpacked(dos_get_vector(interrupt_number)); }
+FarPtr get_vector(uint8_t interrupt_number) { return unpacked(read_vector(interrupt_number)); }
 void set_vector(uint8_t interrupt_number, FarPtr routine) {
-    dos_set_vector(interrupt_number, packed(routine));
+    write_vector(interrupt_number, packed(routine));
 }
 
 FarPtr data_address(const void* object, uint16_t) { return FarPtr{code_offset(object), data_segment}; }
 
-// Entry number n is dos_entries + 8n (entries.S); the first five are Entry.
+// Entry number n is dos_entries + 8n (entries.S): the first five are Entry,
+// the kit's timer to multiplex follow.
 constinit InterruptBody const interrupt_bodies[] = {
     keyboard_handler, print_screen_handler, int10_hook, dos_output_hook, fast_console_hook,
     kit_timer, kit_keyboard, kit_keyboard_services, kit_idle, kit_multiplex,
 };
 
-FarPtr kit_entry_address(uint8_t entry_number) {
+FarPtr common_entry_address(uint8_t entry_number) {
     return FarPtr{static_cast<uint16_t>(code_offset(dos_entries) + 8 * entry_number), code_segment};
 }
 // DOS's output vectors enter through a filter of their own (entries.S).
 FarPtr entry_address(Entry entry) {
     if (entry == Entry::dos_output) return code_address(dos_output_entry);
     if (entry == Entry::fast_console) return code_address(fast_console_entry);
-    return kit_entry_address(static_cast<uint8_t>(entry));
+    return common_entry_address(static_cast<uint8_t>(entry));
+}
+
+// The disk, intercept, Ctrl+Break and critical-error entries are small ones
+// of their own in entries.S; the others go through the common path.
+uint32_t kit_entry_vector(KitEntry entry) {
+    if (entry == KitEntry::disk) return packed(code_address(dos_disk_entry));
+    if (entry == KitEntry::intercept) return packed(code_address(dos_intercept_entry));
+    if (entry == KitEntry::ctrl_break) return packed(code_address(dos_break_entry));
+    if (entry == KitEntry::critical_error) return packed(code_address(dos_critical_entry));
+    return packed(common_entry_address(static_cast<uint8_t>(kit_first_entry + static_cast<uint8_t>(entry))));
+}
+
+// The small entries go on through a vector kept in their code.
+STARTUP_ONLY void chain_kit_entry(KitEntry entry, uint32_t previous) {
+    const uint16_t at = code_offset(entry == KitEntry::disk ? dos_old_int13 : dos_old_int15);
+    far_write16(code_segment, at, static_cast<uint16_t>(previous));
+    far_write16(code_segment, static_cast<uint16_t>(at + 2), static_cast<uint16_t>(previous >> 16));
+}
+
+// Interrupts come while a loop polls.
+void wait_for_interrupt() {}
+
+// Both copies are the same program: an object lies at the same offset in each.
+STARTUP_ONLY void copy_from_copy(void* destination, uint16_t segment, const void* object, uint16_t count) {
+    far_copy_in(destination, segment, code_offset(object), count);
 }
 
 extern "C" uint32_t platform_interrupt(Registers* registers, uint32_t entry_number) {
@@ -33,11 +59,11 @@ extern "C" uint32_t platform_interrupt(Registers* registers, uint32_t entry_numb
     // bodies may speak from inside them.
     if (entry_number >= static_cast<uint8_t>(Entry::video) &&
         entry_number <= static_cast<uint8_t>(Entry::fast_console))
-        dos_enable_interrupts();
+        enable_interrupts();
     // A keyboard interrupt's scan code is read once, by the outermost of our
     // handlers; the inner ones and the BIOS (through INT 15h) get that one.
     bool keyboard = entry_number == static_cast<uint8_t>(Entry::keyboard) ||
-                    entry_number == kit_keyboard_entry;
+                    entry_number == kit_first_entry + static_cast<uint8_t>(KitEntry::keyboard);
     if (keyboard) {
         if (keyboard_depth == 0) keyboard_code = port_read(0x60);
         keyboard_depth = static_cast<uint8_t>(keyboard_depth + 1);
@@ -52,17 +78,17 @@ void call_interrupt_routine(FarPtr routine, Registers& registers) {
 }
 
 void bios_call(uint8_t interrupt_number, Registers& registers) {
-    dos_interrupt_call(dos_get_vector(interrupt_number), &registers);
+    dos_interrupt_call(read_vector(interrupt_number), &registers);
 }
 
 // ---- the speaker ----------------------------------------------------------------
 namespace {
 uint16_t channel2_count() {
-    uint16_t flags = dos_interrupts_off();
-    dos_port_write(0x43, 0x80); // latch channel 2
+    uint16_t flags = interrupts_off();
+    port_write(0x43, 0x80); // latch channel 2
     uint16_t count = port_read(0x42);
     count |= static_cast<uint16_t>(port_read(0x42)) << 8;
-    dos_restore_flags(flags);
+    restore_interrupts(flags);
     return count;
 }
 
@@ -92,15 +118,15 @@ void wait_milliseconds(uint16_t milliseconds) {
 void speaker_tone(uint16_t frequency, uint16_t milliseconds) {
     // Below 19 Hz the divisor does not fit: a rest of the same length.
     uint16_t divisor = frequency >= 19 ? static_cast<uint16_t>(1193182u / frequency) : 0;
-    uint16_t flags = dos_interrupts_off();
-    dos_port_write(0x43, 0xB6);
-    dos_port_write(0x42, low_byte(divisor));
-    dos_port_write(0x42, high_byte(divisor));
+    uint16_t flags = interrupts_off();
+    port_write(0x43, 0xB6);
+    port_write(0x42, low_byte(divisor));
+    port_write(0x42, high_byte(divisor));
     uint8_t closed = port_read(0x61) & 0xFC;
-    dos_port_write(0x61, closed | (divisor != 0 ? 3 : 1));
-    dos_restore_flags(flags);
+    port_write(0x61, closed | (divisor != 0 ? 3 : 1));
+    restore_interrupts(flags);
     wait_milliseconds(milliseconds);
-    dos_port_write(0x61, closed);
+    port_write(0x61, closed);
 }
 
 // ---- DOS -----------------------------------------------------------------------------

@@ -1,6 +1,7 @@
-// The BIOS and DOS as the system meets them: the vector table, the BIOS data
-// area, the timer, the Print Screen routine, the keyboard services (INT 16h),
-// the DOS idle interrupt, the speaker and time.
+// The BIOS as the system meets it: the vector table, the BIOS data area, the
+// timer, the Print Screen routine, the keyboard services (INT 16h), the
+// speaker and time.
+#include "pc/machine.h"
 #include "platform/sim/machine.h"
 
 namespace sim::detail {
@@ -94,6 +95,7 @@ void timer(Registers&) {
     set_bda16(0x6E, static_cast<uint16_t>(count >> 16));
     Registers user{};
     bios_call(0x1C, user);
+    port_write(0x20, 0x20); // end of interrupt, after the user tick as in a PC BIOS
 }
 
 } // namespace
@@ -134,9 +136,32 @@ using namespace sim::detail;
 
 // ---- platform.h --------------------------------------------------------------------
 
+// The kit's beep is seven falling tones of one tick each; the log names the
+// whole signal once, as a listener hears it.
+namespace {
+constexpr uint16_t beep_first = 1056, beep_step = 48, beep_last = 768, beep_milliseconds = 55;
+uint32_t beep_log_start = 0;
+uint16_t beep_next = 0;
+} // namespace
+
 void speaker_tone(uint16_t frequency, uint16_t milliseconds) {
+    const bool beep_tone = milliseconds == beep_milliseconds;
+    if (beep_tone && frequency == beep_first) {
+        beep_log_start = shared ? shared->log_used : 0;
+        beep_next = beep_first;
+    }
     sim::add_event("tone " + std::to_string(frequency) + " " + std::to_string(milliseconds));
     advance_time(milliseconds);
+    if (!beep_tone || frequency != beep_next) {
+        beep_next = 0;
+        return;
+    }
+    beep_next = static_cast<uint16_t>(frequency - beep_step);
+    if (frequency == beep_last && shared) {
+        shared->log_used = beep_log_start;
+        sim::add_event("beep");
+        beep_next = 0;
+    }
 }
 
 // Only one routine runs at a time on the simulated CPU.
@@ -154,25 +179,10 @@ int keys_waiting() {
 void tick(int count) {
     submit([count] {
         for (int i = 0; i < count; ++i) {
-            Registers r{};
-            bios_call(0x08, r);
+            raise_irq(0);
             advance_time(55);
         }
     });
-}
-
-void idle(int count) {
-    submit([count] {
-        for (int i = 0; i < count; ++i) {
-            Registers r{};
-            bios_call(0x28, r);
-        }
-    });
-}
-
-void set_dos_busy(bool busy) {
-    if (!shared) power_on();
-    shared->dos_busy = busy;
 }
 
 uint32_t ticks() { return bda16(0x6C) | static_cast<uint32_t>(bda16(0x6E)) << 16; }

@@ -20,6 +20,7 @@
 
 #include "chatter/chatter.h"
 #include "core/core.h"
+#include "pc/machine.h"
 #include "platform/sim/machine.h"
 
 namespace sim::detail {
@@ -41,6 +42,9 @@ struct Cpu {
 Cpu* current = nullptr;
 thread_local Cpu* mine = nullptr;
 bool second_copy = false;
+// Input waits under way on the CPU: 1 while it runs an action at the top,
+// where nothing of a program waits.
+int waits = 0;
 
 std::map<uint32_t, Routine> routines;
 
@@ -74,6 +78,7 @@ FarPtr output_call(InterruptBody body, Registers& registers) {
 
 bool on_cpu() { return mine != nullptr; }
 bool in_second_copy() { return second_copy; }
+bool at_dos_prompt() { return on_cpu() && waits == 1; }
 
 void submit(const std::function<void()>& action) {
     if (on_cpu()) {   // a routine on the CPU drives the machine itself
@@ -112,7 +117,9 @@ void wait_for_input() {
         action = std::move(cpu->queue.front());
         cpu->queue.pop_front();
     }
+    ++waits;
     action();
+    --waits;
 }
 
 bool run_as_program(const std::function<void()>& routine) {
@@ -150,6 +157,22 @@ void place_plain_routine(FarPtr address, std::function<void(Registers&)> routine
     });
 }
 
+bool run_routine_at(FarPtr address, Registers& registers, FarPtr& next) {
+    auto it = routines.find(linear(address.segment, address.offset));
+    if (it == routines.end()) return false;
+    // Copy: a routine may replace itself in the table while it runs.
+    Routine body = it->second;
+    next = body(registers);
+    return true;
+}
+
+bool resident_copy_code(FarPtr address) {
+    if (!second_copy) return false;
+    const uint32_t at = linear(address.segment, address.offset);
+    const uint32_t start = linear(first_program_segment, 0);
+    return at >= start && at < start + program_paragraphs * 16u;
+}
+
 bool has_routine(FarPtr address) {
     return routines.count(linear(address.segment, address.offset)) != 0;
 }
@@ -172,11 +195,15 @@ using namespace sim::detail;
 void call_interrupt_routine(FarPtr routine, Registers& registers) {
     FarPtr at = routine;
     for (int jumps = 0; jumps < 100; ++jumps) {
-        auto it = routines.find(linear(at.segment, at.offset));
-        if (it != routines.end()) {
-            // Copy: a routine may replace itself in the table while it runs.
-            Routine body = it->second;
-            const FarPtr next = body(registers);
+        // The resident copy's code runs on its data, in its process.
+        FarPtr next{0, 0};
+        if (resident_copy_code(at)) {
+            next = resident_routine(at, registers);
+            if (is_null(next)) return;
+            at = next;
+            continue;
+        }
+        if (run_routine_at(at, registers, next)) {
             if (is_null(next)) return;
             at = next;
             continue;
@@ -246,6 +273,7 @@ void power_on(const Setup& s) {
     current = new Cpu;
     mine = nullptr;
     second_copy = false;
+    waits = 0;
     if (!shared) {
         void* pages = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -256,9 +284,6 @@ void power_on(const Setup& s) {
         shared = static_cast<Shared*>(pages);
     }
     memset(shared->memory, 0, sizeof shared->memory);
-    memset(shared->kit, 0, sizeof shared->kit);
-    shared->next_kit_number = 1;
-    shared->dos_busy = false;
     shared->milliseconds = 0;
     shared->log_used = 0;
     machine_setup = s;
@@ -272,7 +297,10 @@ void power_on(const Setup& s) {
     driver_install();
     console_reset();
     files_reset();
-    kit_reset();
+    pic_reset();
+    dos_reset();
+    kit_machine_reset();
+    kit_fresh_state(); // no program has run on this machine
     current->thread = std::thread(cpu_main, current);
 }
 

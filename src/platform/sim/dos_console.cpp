@@ -86,6 +86,7 @@ void dos_services(Registers& r) {
         r.flags |= carry;
         break;
     default:
+        dos_process_services(r);
         break;
     }
 }

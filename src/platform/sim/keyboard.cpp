@@ -4,6 +4,7 @@
 #include <ctype.h>
 
 #include "pc/key_codes.h"
+#include "pc/machine.h"
 #include "platform/sim/machine.h"
 
 namespace sim::detail {
@@ -142,7 +143,7 @@ void put_word(uint16_t w) {
 }
 
 // The BIOS keyboard handler, at the end of the INT 9 chain.
-void bios_keyboard(Registers&) {
+void keyboard_byte() {
     const uint8_t byte = port_60;
     const uint8_t flags = bda8(0x96);
     const bool grey = flags & after_e0;
@@ -180,6 +181,17 @@ void bios_keyboard(Registers&) {
     }
     const uint16_t w = translate(code, grey, shifts);
     if (w) put_word(w);
+}
+
+void bios_keyboard(Registers&) {
+    keyboard_byte();
+    port_write(0x20, 0x20); // end of interrupt
+}
+
+// At the DOS prompt, DOS's console input waits for the next key and makes
+// idle calls while it does: each key typed there is followed by one.
+void keys_done() {
+    if (at_dos_prompt()) dos_idle_call();
 }
 
 struct Named {
@@ -332,7 +344,7 @@ void send_all(const std::vector<Key>& modifiers, const Key& key, bool make, bool
         send(key.release);
         for (size_t i = modifiers.size(); i-- > 0;) send(modifiers[i].release);
     }
-    kit_after_keys();
+    keys_done();
 }
 
 void unknown(const std::string& name) { sim::add_event("crash \"no key is named " + sim::escape(name) + "\""); }
@@ -341,8 +353,7 @@ void unknown(const std::string& name) { sim::add_event("crash \"no key is named 
 
 void hardware_key(uint8_t code) {
     port_60 = code;
-    Registers r{};
-    bios_call(0x09, r);
+    raise_irq(1);
 }
 
 void keyboard_install() {
@@ -381,7 +392,7 @@ void type(const std::string& text) {
 void scan_codes(const std::vector<uint8_t>& codes) {
     submit([codes] {
         send(codes);
-        kit_after_keys();
+        keys_done();
     });
 }
 
@@ -392,7 +403,7 @@ void hold(const std::string& combination, int repeats) {
     submit([modifiers, key, repeats] {
         for (const Key& m : modifiers) send(m.make);
         for (int i = 0; i < repeats; ++i) send(key.make);
-        kit_after_keys();
+        keys_done();
     });
 }
 

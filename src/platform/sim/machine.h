@@ -41,22 +41,22 @@ inline uint16_t bda16(uint16_t offset) { return read16(linear(bios_data, offset)
 inline void set_bda8(uint16_t offset, uint8_t v) { write8(linear(bios_data, offset), v); }
 inline void set_bda16(uint16_t offset, uint16_t v) { write16(linear(bios_data, offset), v); }
 void forget_data_window();
+// Before a call into another copy's process: the program's objects reached
+// through far addresses are copied into the memory that process sees; after
+// it, whatever that process wrote there comes back.
+void publish_data_window();
+void absorb_data_window();
 
 // Memory every copy of the program sees, kept in pages shared with forked copies.
-struct KitEntry {
-    bool used;
-    bool release_pending;
-    uint8_t identifier[8];
-    int16_t number;
+// A program DOS keeps resident: its PSP and the paragraphs kept.
+struct KeptBlock {
+    uint16_t psp;
     uint16_t paragraphs;
-    uint16_t segment;   // where the copy lies
 };
-constexpr int kit_entries = 4;
+constexpr int kept_blocks = 4;
 struct Shared {
     uint8_t memory[memory_size];
-    KitEntry kit[kit_entries];
-    int16_t next_kit_number;
-    bool dos_busy;
+    KeptBlock kept[kept_blocks];
     uint32_t milliseconds;
     uint32_t log_used;
     char log[8u << 20];
@@ -84,11 +84,19 @@ void wait_for_input();
 bool run_as_program(const std::function<void()>& routine);
 [[noreturn]] void end_program_resident();
 bool in_second_copy();
+// Whether the CPU runs an action at the DOS prompt, with no program waiting.
+bool at_dos_prompt();
+// Runs the one routine at a far address; false when none lies there. `next`
+// is where the interrupt goes on (null: return from it).
+bool run_routine_at(FarPtr address, Registers& registers, FarPtr& next);
+// Whether a far address lies in the code of the resident copy while this is
+// a second copy: such a routine runs in the resident copy's process.
+bool resident_copy_code(FarPtr address);
 // A second copy's requests to the resident copy, which runs in the process
-// that started it: the bytes of one of its objects, or a safe moment for its
-// kit (the idle calls a waiting program makes).
+// that started it: the bytes of one of its objects, or one routine of its
+// code run on the registers given.
 void resident_read(void* destination, const void* object, uint16_t count);
-void resident_moment();
+FarPtr resident_routine(FarPtr address, Registers& registers);
 
 // ---- devices ----------------------------------------------------------------------------
 void bios_install();   // vectors and BIOS data area of a fresh machine
@@ -109,12 +117,19 @@ void console_reset();
 // Notes a BIOS video call for the console lines (before it is carried out).
 void note_console_line(const Registers& registers);
 void files_reset();
-void kit_reset();
-void kit_idle_moment();
-void kit_release_moment();
-void kit_after_keys();
-bool kit_resident_here();
-uint16_t kit_paragraphs();
+void kit_machine_reset();
+// The interrupt controller: an interrupt request line raised (0 timer, 1
+// keyboard) enters its vector and stays in service until its end of interrupt.
+void pic_reset();
+void raise_irq(uint8_t line);
+// DOS's process services (INT 21h functions beyond the console's).
+void dos_reset();
+void dos_process_services(Registers& r);
+void dos_start_program(uint16_t psp);
+void dos_end_program();
+// DOS's console input waiting for a key: an idle call (INT 28h) with InDOS raised.
+void dos_idle_call();
+bool program_kept();
 void program_reset();
 void advance_time(uint32_t milliseconds);
 

@@ -2,6 +2,7 @@
 // far addresses of the program's own data lead back to host objects.
 #include <string.h>
 
+#include "pc/machine.h"
 #include "platform/sim/machine.h"
 
 namespace sim::detail {
@@ -42,6 +43,23 @@ uint8_t* window_byte(uint32_t address) {
 void forget_data_window() {
     for (Slot& s : slots) s = Slot{nullptr, 0, 0};
     use_clock = 0;
+}
+
+void publish_data_window() {
+    const uint32_t base = window_base();
+    for (int i = 0; i < slot_count; ++i)
+        if (slots[i].host) memcpy(shared->memory + base + i * slot_size, slots[i].host, slots[i].size);
+}
+
+// Only bytes that changed are written: an object may be a constant.
+void absorb_data_window() {
+    const uint32_t base = window_base();
+    for (int i = 0; i < slot_count; ++i) {
+        if (!slots[i].host) continue;
+        const uint8_t* there = shared->memory + base + i * slot_size;
+        for (uint16_t b = 0; b < slots[i].size; ++b)
+            if (slots[i].host[b] != there[b]) const_cast<uint8_t*>(slots[i].host)[b] = there[b];
+    }
 }
 
 // An 8086 wraps at 1 MiB.
@@ -113,6 +131,9 @@ void set_vector(uint8_t n, FarPtr routine) {
     write16(n * 4u, routine.offset);
     write16(n * 4u + 2, routine.segment);
 }
+
+uint32_t read_vector(uint8_t number) { return packed(get_vector(number)); }
+void write_vector(uint8_t number, uint32_t routine) { set_vector(number, unpacked(routine)); }
 
 FarPtr data_address(const void* object, uint16_t size) {
     const uint8_t* host = static_cast<const uint8_t*>(object);

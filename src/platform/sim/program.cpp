@@ -1,7 +1,9 @@
 // Program starts from the DOS prompt. The first copy runs in this process; a
 // copy started while another is resident runs in a forked process, since in
-// DOS it would have memory (and globals) of its own. The memory image, the
-// kit's registry and the event log are shared with it.
+// DOS it would have memory (and globals) of its own. The memory image (and
+// with it DOS's and the BIOS's data) and the event log are shared with it; a
+// routine of the resident copy that it calls runs in the resident copy's
+// process, on that copy's data.
 #include <memory>
 #include <stdio.h>
 #include <string.h>
@@ -10,7 +12,15 @@
 #include <unistd.h>
 
 #include "core/core.h"
+#include "pc/machine.h"
 #include "platform/sim/machine.h"
+
+extern "C" {
+// The running copy's PSP; a program's code and data lie in its PSP's segment.
+uint16_t psp_segment = sim::detail::first_program_segment;
+uint16_t data_segment = sim::detail::first_program_segment;
+uint16_t code_segment = sim::detail::first_program_segment;
+}
 
 namespace sim::detail {
 
@@ -18,25 +28,28 @@ void mark_second_copy();
 
 namespace {
 
-uint16_t psp = first_program_segment;
+void place_program(uint16_t segment) { psp_segment = data_segment = code_segment = segment; }
 
 // The command tail as DOS keeps it at PSP:80h: length, text, carriage return.
 void put_tail(const std::string& arguments) {
     const uint8_t length = static_cast<uint8_t>(arguments.size() > 126 ? 126 : arguments.size());
-    far_write8(psp, 0x80, length);
+    far_write8(psp_segment, 0x80, length);
     for (uint8_t i = 0; i < length; ++i)
-        far_write8(psp, static_cast<uint16_t>(0x81 + i), static_cast<uint8_t>(arguments[i]));
-    far_write8(psp, static_cast<uint16_t>(0x81 + length), 0x0D);
+        far_write8(psp_segment, static_cast<uint16_t>(0x81 + i), static_cast<uint8_t>(arguments[i]));
+    far_write8(psp_segment, static_cast<uint16_t>(0x81 + length), 0x0D);
 }
 
 int run_copy(const std::string& arguments) {
     put_tail(arguments);
     console_reset();   // each copy's console starts afresh
+    kit_fresh_state(); // and its kit: a program's data start as its file has them
+    dos_start_program(psp_segment);
     int code = 0;
     if (!run_as_program([&code] { code = quorvant_main(); })) {
         sim::add_event("resident");
         return sim::stayed_resident;
     }
+    dos_end_program();
     sim::add_event("exit " + std::to_string(code));
     return code;
 }
@@ -49,9 +62,16 @@ constexpr int status_resident = 250;
 int resident_line = -1;
 
 struct Request {
-    char kind;   // 'R' read bytes, 'M' a safe moment
+    char kind;   // 'R' read bytes, 'C' run a routine
     const void* object;
     uint16_t count;
+    FarPtr routine;
+    Registers registers;
+};
+
+struct Answer {
+    Registers registers;
+    FarPtr next;
 };
 
 bool move_all(int descriptor, void* bytes, size_t count, bool sending) {
@@ -72,9 +92,12 @@ void serve_second_copy(int line) {
         if (q.kind == 'R') {
             if (!move_all(line, const_cast<void*>(q.object), q.count, true)) return;
         } else {
-            kit_release_moment();
-            char done = 1;
-            if (!move_all(line, &done, 1, true)) return;
+            Answer a{q.registers, FarPtr{0, 0}};
+            if (!run_routine_at(q.routine, a.registers, a.next)) {
+                sim::add_event("crash \"the resident copy has no code at its own address\"");
+                a.next = FarPtr{0, 0};
+            }
+            if (!move_all(line, &a, sizeof a, true)) return;
         }
     }
 }
@@ -97,7 +120,8 @@ int run_second_copy(const std::string& arguments) {
         close(line[0]);
         resident_line = line[1];
         mark_second_copy();
-        psp = second_program_segment;
+        place_program(second_program_segment);
+        forget_data_window();
         const int code = run_copy(arguments);
         fflush(nullptr);
         _exit(code == sim::stayed_resident ? status_resident : (code & 0xFF));
@@ -119,7 +143,7 @@ int run_second_copy(const std::string& arguments) {
 
 } // namespace
 
-void program_reset() { psp = first_program_segment; }
+void program_reset() { place_program(first_program_segment); }
 
 // A copy started in this process (the fuzz targets' second start) reads the
 // resident copy's objects, which are its own, directly.
@@ -128,27 +152,30 @@ void resident_read(void* destination, const void* object, uint16_t count) {
         memmove(destination, object, count);
         return;
     }
-    Request q{'R', object, count};
+    Request q{'R', object, count, FarPtr{0, 0}, Registers{}};
     if (!move_all(resident_line, &q, sizeof q, true) || !move_all(resident_line, destination, count, false))
         memset(destination, 0, count);
 }
 
-void resident_moment() {
-    if (resident_line < 0) {
-        kit_release_moment();
-        return;
+FarPtr resident_routine(FarPtr address, Registers& registers) {
+    Request q{'C', nullptr, 0, address, registers};
+    Answer a{};
+    publish_data_window();
+    if (!move_all(resident_line, &q, sizeof q, true) || !move_all(resident_line, &a, sizeof a, false)) {
+        sim::add_event("crash \"the line to the resident copy broke\"");
+        return FarPtr{0, 0};
     }
-    Request q{'M', nullptr, 0};
-    char done;
-    if (move_all(resident_line, &q, sizeof q, true)) move_all(resident_line, &done, 1, false);
+    absorb_data_window();
+    registers = a.registers;
+    return a.next;
 }
 
 } // namespace sim::detail
 
 using namespace sim::detail;
 
-uint16_t program_segment() { return psp; }
-uint16_t program_top_segment() { return static_cast<uint16_t>(psp + program_paragraphs); }
+uint16_t program_segment() { return psp_segment; }
+uint16_t program_top_segment() { return static_cast<uint16_t>(psp_segment + program_paragraphs); }
 
 namespace sim {
 
@@ -156,7 +183,7 @@ int start(const std::string& arguments) {
     // The program may still wait for keys when this returns: the action owns its data.
     auto code = std::make_shared<int>(0);
     submit([code, arguments] {
-        *code = kit_resident_here() ? run_second_copy(arguments) : run_copy(arguments);
+        *code = program_kept() ? run_second_copy(arguments) : run_copy(arguments);
     });
     return *code;
 }

@@ -218,9 +218,9 @@ void check_timing() {
     put_number(ticks);
     put(" ticks");
     end_line();
-    uint16_t flags = dos_interrupts_off();
+    uint16_t flags = interrupts_off();
     speaker_tone(1000, 20);
-    dos_restore_flags(flags);
+    restore_interrupts(flags);
     check(true, "a tone with interrupts off ends");
 }
 
