@@ -194,6 +194,7 @@ TEST_F(DosOutput, AProgramHookedOnTopKeepsItsPlace) {
     through_menu({});
     EXPECT_EQ(sim::vector(0x21), theirs);
     sim::clear_events();
+    their_calls = 0; // the kit's own DOS calls of the menu's run passed it too
     sim::dos_print("Still heard.");
     EXPECT_EQ(spoken(), (Texts{"Still heard."}));
     EXPECT_EQ(their_calls, 1);

@@ -153,7 +153,8 @@ TEST(KeyRoutinePatch, PatchesOnlyTheDriversOwnRoutine) {
 
         const RecordBytes r = state_file_record();
         ASSERT_TRUE(r.whole);
-        EXPECT_EQ(sim::peek16(0, 0x0022), int8_segment) << "nothing written at 0000:0022";
+        // INT 8's segment word: the kit's timer hook there, not the patch's bytes.
+        EXPECT_EQ(sim::peek16(0, 0x0022), program_segment()) << "nothing written at 0000:0022";
         if (c.drivers_routine) {
             EXPECT_EQ(sim::peek16(0x1234, 0x0122), patched);
             EXPECT_EQ(r.patch_segment, 0x1234);

@@ -170,10 +170,12 @@ TEST_F(HostileRemoval, AProgramHookedInAfterUsKeepsRemovalFromChangingAnything) 
     const Case cases[] = {
         {"keyboard", 0x09, false, true, true},
         {"print screen", 0x05, false, true, false},
-        {"the kit's timer", 0x1C, false, true, true},
+        {"the kit's timer", 0x08, false, true, true},
         {"the kit's keyboard services", 0x16, false, true, true},
         {"the kit's idle moments", 0x28, false, true, true},
         {"the kit's multiplex", 0x2F, false, true, false},
+        {"the kit's disk count", 0x13, false, true, false},
+        {"the kit's keyboard intercept", 0x15, false, true, false},
         {"video, chatter on", 0x10, true, true, true},
         {"DOS output, chatter on", 0x21, true, true, false},
         {"DOS fast console, chatter on", 0x29, true, true, false},

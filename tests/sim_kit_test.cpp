@@ -62,21 +62,37 @@ protected:
     }
 };
 
+// The multiplex as another program meets it: its own identifier in DS:SI.
+Registers multiplex_check(const uint8_t (&name)[8]) {
+    const uint16_t foreground = 0x5000;
+    sim::poke_bytes(foreground, 0, std::vector<uint8_t>(name, name + 8));
+    Registers r{};
+    r.ax = 0x5453;
+    r.cx = 0;
+    r.ds = foreground;
+    sim::run([&r] { bios_call(0x2F, r); });
+    return r;
+}
+
 TEST_F(Kit, GoingResidentRunsSlotFiveAndNeverReturns) {
     EXPECT_EQ(check_answer, 0);
+    EXPECT_EQ(number, 0) << "the first copy of the kit";
     EXPECT_EQ(calls, std::vector<std::string>{"install 0"});
     EXPECT_EQ(sim::events(), std::vector<std::string>{"resident"});
-    EXPECT_EQ(sim::resident_paragraphs(), 0x0123);
+    EXPECT_EQ(sim::resident_paragraphs(), program_top_segment() - program_segment())
+        << "never less than the code and data the hooks run in";
 
-    int16_t again = 0, asked_number = 0;
-    sim::run([&] { again = kit_check_resident(identifier, asked_number); });
-    EXPECT_EQ(again, -1);
-    EXPECT_EQ(asked_number, number) << "the resident copy's number";
+    const Registers found = multiplex_check(identifier);
+    EXPECT_EQ(found.ax, 0xFFFF);
+    EXPECT_EQ(found.bx, 0x4B54) << "a stray AX of FFFFh is no answer";
+    EXPECT_EQ(found.cx, number);
+    EXPECT_EQ(found.dx, program_segment()) << "its code";
+    EXPECT_EQ(found.es, program_segment()) << "its data";
 
     const uint8_t stranger[8] = {'O', 'T', 'H', 'E', 'R', ' ', ' ', ' '};
-    sim::run([&] { again = kit_check_resident(stranger, asked_number); });
-    EXPECT_EQ(again, 0);
-    EXPECT_NE(asked_number, number);
+    const Registers other = multiplex_check(stranger);
+    EXPECT_EQ(other.ax, 0x5453) << "not answered";
+    EXPECT_EQ(other.cx, 1) << "one more kit copy: the next number";
 }
 
 TEST_F(Kit, AFailedInitReturnsAndStaysOut) {
@@ -162,7 +178,10 @@ TEST_F(Kit, PopUpAskedForInABackgroundRunComesAfterIt) {
     sim::idle();
     EXPECT_EQ(calls, (std::vector<std::string>{"background", "tick"})) << "no background run nests";
     sim::press("x");
-    EXPECT_EQ(calls, (std::vector<std::string>{"background", "tick", "popup", "user 17:34"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"background", "tick"})) << "the run ends with the key";
+    sim::tick();
+    EXPECT_EQ(calls, (std::vector<std::string>{"background", "tick", "tick", "popup", "user 17:34"}))
+        << "at the next safe moment";
 }
 
 TEST_F(Kit, CallUserNeverDuringABackgroundRun) {
@@ -188,35 +207,160 @@ TEST_F(Kit, KeyWaitsAreIdleMomentsForBackgroundRuns) {
     EXPECT_EQ(key, 'k');
 }
 
+// Release waits while any vector the kit took leads elsewhere first, and
+// goes at the first safe moment once it is given back.
 TEST_F(Kit, ReleaseWaitsUntilEveryVectorPointsBack) {
-    const FarPtr kit_keyboard = sim::vector(9);
-    const FarPtr other{0x0000, 0x6000};
-    sim::install_routine_at(other, [kit_keyboard](Registers& r) { call_interrupt_routine(kit_keyboard, r); });
-    sim::set_vector_of(9, other);
-    sim::run([this] { kit_release(number); });
-    calls.clear();
-    sim::idle(2);
-    EXPECT_TRUE(calls.empty()) << "INT 9 no longer points to the kit";
-    EXPECT_EQ(sim::resident_paragraphs(), 0x0123);
+    const uint8_t hooked[] = {0x08, 0x09, 0x16, 0x28, 0x2F, 0x13, 0x15};
+    for (const uint8_t number_hooked : hooked) {
+        SCOPED_TRACE(int(number_hooked));
+        sim::power_on();
+        FarPtr before[sizeof hooked];
+        for (size_t i = 0; i < sizeof hooked; ++i) before[i] = sim::vector(hooked[i]);
+        SetUp();
+        const FarPtr kit_entry = sim::vector(number_hooked);
+        const FarPtr other{0x0000, 0x6000};
+        sim::install_routine_at(other, [kit_entry](Registers& r) { call_interrupt_routine(kit_entry, r); });
+        sim::set_vector_of(number_hooked, other);
+        bool released = true;
+        sim::run([this, &released] { released = kit_release(number); });
+        EXPECT_FALSE(released) << "the wait is bounded";
+        calls.clear();
+        sim::tick();
+        sim::idle(2);
+        EXPECT_EQ(calls, std::vector<std::string>{"tick"}) << "still resident, still working";
+        EXPECT_NE(sim::resident_paragraphs(), 0);
 
-    sim::set_vector_of(9, kit_keyboard);
-    sim::idle();
-    EXPECT_EQ(calls, std::vector<std::string>{"install 1"});
-    EXPECT_EQ(sim::resident_paragraphs(), 0);
-    EXPECT_FALSE(same_address(sim::vector(9), kit_keyboard)) << "the BIOS handler is back";
-    int16_t again = 0, asked = 0;
-    sim::run([&] { again = kit_check_resident(identifier, asked); });
-    EXPECT_EQ(again, 0) << "the registry forgot the copy";
-    calls.clear();
-    sim::tick();
-    sim::press("Ctrl+Alt+1");
-    EXPECT_TRUE(calls.empty());
+        sim::set_vector_of(number_hooked, kit_entry);
+        calls.clear();
+        sim::idle();
+        EXPECT_EQ(calls, std::vector<std::string>{"install 1"});
+        EXPECT_EQ(sim::resident_paragraphs(), 0);
+        for (size_t i = 0; i < sizeof hooked; ++i) EXPECT_TRUE(same_address(sim::vector(hooked[i]), before[i]));
+        EXPECT_EQ(multiplex_check(identifier).ax, 0x5453) << "no copy answers";
+        calls.clear();
+        sim::tick();
+        sim::press("Ctrl+Alt+1");
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(sim::keys_waiting(), 1) << "the hot key is an ordinary key again";
+    }
 }
 
-TEST_F(Kit, BeepIsOneEvent) {
+// Seven falling tones of one tick each, which the log names once.
+TEST_F(Kit, BeepIsSevenFallingTicksOfTone) {
     sim::clear_events();
     sim::run([] { kit_beep(); });
     EXPECT_EQ(sim::events(), std::vector<std::string>{"beep"});
+    sim::clear_events();
+    sim::run([] {
+        speaker_tone(1056, 55);
+        speaker_tone(1008, 55);
+        speaker_tone(880, 55);
+    });
+    EXPECT_EQ(sim::events(), (std::vector<std::string>{"tone 1056 55", "tone 1008 55", "tone 880 55"}))
+        << "only the whole signal is the beep";
+}
+
+// Ctrl+Alt+P stands in for Print Screen: the BIOS's Print Screen routine runs
+// and the key goes no further; with any other shifts it is an ordinary key.
+TEST_F(Kit, CtrlAltPStandsInForPrintScreen) {
+    struct Case {
+        const char* keys;
+        bool prints;
+        int keys_left;
+    };
+    const Case cases[] = {
+        {"Ctrl+Alt+P", true, 0}, {"Ctrl+Alt+p", true, 0}, {"Ctrl+P", false, 1},
+        {"Alt+P", false, 1},     {"Shift+Ctrl+Alt+P", false, 1}, {"P", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        SetUp();
+        sim::clear_events();
+        sim::press(c.keys);
+        EXPECT_EQ(sim::events(), c.prints ? std::vector<std::string>{"print"} : std::vector<std::string>{});
+        EXPECT_EQ(sim::keys_waiting(), c.keys_left);
+    }
+    // Once released, the kit no longer takes it.
+    sim::run([this] { kit_release(number); });
+    ASSERT_EQ(sim::resident_paragraphs(), 0);
+    sim::clear_events();
+    sim::press("Ctrl+Alt+P");
+    EXPECT_TRUE(sim::events().empty());
+}
+
+} // namespace
+
+// ---- the kit under the system ----------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> said() {
+    std::vector<std::string> out;
+    for (const std::string& text : sim::utterances())
+        if (!text.empty()) out.push_back(text);
+    return out;
+}
+
+bool crashed() {
+    for (const std::string& e : sim::events())
+        if (e.rfind("crash", 0) == 0) return true;
+    return false;
+}
+
+// Ctrl+Alt+P starts review mode as Print Screen does, through the system's
+// own Print Screen handler, and only once the system is resident.
+TEST(KitUnderTheSystem, CtrlAltPStartsReviewMode) {
+    sim::power_on();
+    sim::put_text(1, 1, "first row");
+    ASSERT_EQ(sim::start(""), sim::stayed_resident);
+    sim::clear_events();
+    sim::press("Ctrl+Alt+P");
+    for (int i = 0; i < 2; ++i) {
+        sim::tick();
+        sim::idle();
+    }
+    ASSERT_FALSE(said().empty());
+    EXPECT_EQ(said().front(), "In screen review mode.");
+    EXPECT_EQ(sim::events().front(), "tone 880 1") << "the key click of the system's handler first";
+    sim::press("Esc");
+    EXPECT_FALSE(crashed());
+
+    sim::Setup fails;
+    fails.tsr_init_fails = true;
+    sim::power_on(fails);
+    EXPECT_EQ(sim::start(""), 0);
+    sim::clear_events();
+    sim::press("Ctrl+Alt+P");
+    sim::tick();
+    sim::idle();
+    EXPECT_TRUE(said().empty()) << "nothing resident";
+    EXPECT_EQ(sim::keys_waiting(), 1);
+}
+
+// A second start runs in a process of its own and finds the resident copy
+// through its multiplex; removing it runs the resident copy's release there,
+// which gives every vector back.
+TEST(KitUnderTheSystem, ASecondStartFindsTheCopyAndRemovesIt) {
+    const uint8_t kit_vectors[] = {0x08, 0x09, 0x13, 0x15, 0x16, 0x28, 0x2F};
+    sim::power_on();
+    FarPtr before[sizeof kit_vectors];
+    for (size_t i = 0; i < sizeof kit_vectors; ++i) before[i] = sim::vector(kit_vectors[i]);
+    ASSERT_EQ(sim::start(""), sim::stayed_resident);
+    for (uint8_t v : kit_vectors) EXPECT_EQ(sim::vector(v).segment, program_segment()) << int(v);
+
+    sim::clear_events();
+    EXPECT_EQ(sim::start(""), 1);
+    EXPECT_EQ(said().front(), "quorvant has already been installed!  Use control & Alt & 1 to popup the menu.");
+    EXPECT_NE(sim::resident_paragraphs(), 0);
+
+    sim::clear_events();
+    EXPECT_EQ(sim::start("/U"), 1);
+    EXPECT_EQ(said(), std::vector<std::string>{"quorvant has been removed from memory."});
+    EXPECT_EQ(sim::resident_paragraphs(), 0);
+    for (size_t i = 0; i < sizeof kit_vectors; ++i)
+        EXPECT_TRUE(same_address(sim::vector(kit_vectors[i]), before[i])) << int(kit_vectors[i]);
+    EXPECT_FALSE(crashed());
+    EXPECT_EQ(sim::start(""), sim::stayed_resident) << "a start after removal goes resident again";
 }
 
 } // namespace
