@@ -67,7 +67,8 @@ const Setup& setup();
 //   say "text"                    driver command 7; bytes outside 32..126 and
 //                                 the characters " and \ escaped as \xNN
 //   tone F MS                     PC speaker
-//   beep                          the kit's beep (seven falling tones)
+//   beep                          the kit's beep: its seven falling tones
+//                                 (1056 Hz down to 768 Hz, 55 ms each), named once
 //   console "text"                a line written at the cursor through INT 10h,
 //                                 ended by a move to the next row's start
 //   print                         the BIOS Print Screen routine ran
@@ -126,8 +127,11 @@ int keys_waiting();
 
 // ---- time -----------------------------------------------------------------------------------
 void tick(int count = 1);   // timer interrupts
-void idle(int count = 1);   // DOS-idle moments of the foreground program
-// The foreground program's InDOS flag (busy DOS: no background runs).
+// DOS-idle moments of the foreground program: the idle call (INT 28h) DOS's
+// console input makes while it waits, InDOS raised by one around it. Each key
+// typed at the DOS prompt (no program waiting) is followed by one.
+void idle(int count = 1);
+// The foreground program's InDOS flag (busy DOS: no runs start).
 void set_dos_busy(bool busy);
 uint32_t ticks();
 
@@ -195,7 +199,7 @@ void remove_file(const std::string& name);
 // DOS's read-only attribute (the host file's write permission stands for it).
 void set_read_only(const std::string& name, bool read_only);
 
-// Memory the kit keeps resident for the program, in paragraphs (0 when none).
+// Memory DOS keeps resident for programs, in paragraphs (0 when none).
 uint16_t resident_paragraphs();
 
 } // namespace sim
