@@ -144,6 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim::set_cursor(cursor_column, cursor_row);
     sim::run([switches, cursor_row] {
         // The start-up state on this geometry, and what going resident set.
+        // Chatter's DOS hooks go before its state does: a reset that forgot
+        // hooks in place would leave INT 21h leading to itself.
+        chatter_hooks_off();
         reset_start_up_state();
         send_voice_settings();
         installed = true;
