@@ -134,8 +134,12 @@ TEST_F(Kit, HotKeyPopsUpAndIsSwallowed) {
     calls.clear();
     sim::press("Alt+1");
     sim::press("1");
+    sim::press("Shift+Ctrl+Alt+1");
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(sim::keys_waiting(), 2);
+    EXPECT_EQ(sim::keys_waiting(), 3);
+    // The kit ended the swallowed key's interrupt itself, or the keyboard
+    // would have stayed in service and taken no key after it.
+    for (const std::string& e : sim::events()) EXPECT_NE(e.rfind("crash", 0), 0u) << e;
 
     sim::set_dos_busy(true);
     sim::run([] { kit_request_popup(own_number); });
