@@ -30,13 +30,15 @@ FarPtr entry_address(Entry entry) {
 }
 
 // The disk, intercept, Ctrl+Break and critical-error entries are small ones
-// of their own in entries.S; the others go through the common path.
+// of their own in entries.S, in KitEntry's order; the others go through the
+// common path.
+constinit uint8_t* const small_kit_entries[] = {dos_disk_entry, dos_intercept_entry, dos_break_entry,
+                                                 dos_critical_entry};
 uint32_t kit_entry_vector(KitEntry entry) {
-    if (entry == KitEntry::disk) return packed(code_address(dos_disk_entry));
-    if (entry == KitEntry::intercept) return packed(code_address(dos_intercept_entry));
-    if (entry == KitEntry::ctrl_break) return packed(code_address(dos_break_entry));
-    if (entry == KitEntry::critical_error) return packed(code_address(dos_critical_entry));
-    return packed(common_entry_address(static_cast<uint8_t>(kit_first_entry + static_cast<uint8_t>(entry))));
+    const uint8_t n = static_cast<uint8_t>(entry);
+    if (entry >= KitEntry::disk)
+        return packed(code_address(small_kit_entries[n - static_cast<uint8_t>(KitEntry::disk)]));
+    return packed(common_entry_address(static_cast<uint8_t>(kit_first_entry + n)));
 }
 
 // The small entries go on through a vector kept in their code.
