@@ -1,5 +1,8 @@
 // The resident kit as a program sees it: the slots and when each runs, the
-// check for a resident copy, pop-ups and their refusal, call-user and release.
+// check for a resident copy and the multiplex answer, pop-ups and their
+// refusal, call-user, release, the beep and the Ctrl+Alt+P stand-in; then the
+// kit under the system: review mode by Ctrl+Alt+P, and a second start (in a
+// process of its own) that finds the copy and removes it.
 #include <gtest/gtest.h>
 
 #include <string>
