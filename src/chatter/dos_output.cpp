@@ -18,7 +18,6 @@ constinit volatile bool dos_output_running = false;
 namespace {
 
 constexpr uint8_t int23 = 0x23;
-constexpr uint16_t carry_flag = 0x01;
 constexpr uint16_t is_device = 0x80;
 constexpr uint16_t is_console_output = 0x02;
 constexpr uint8_t teletype = 0x0E;

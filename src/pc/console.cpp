@@ -9,8 +9,6 @@ constinit ConsoleState console_state = {};
 
 namespace {
 
-constexpr uint16_t zero_flag = 0x40;
-
 // One block for every video call: it keeps the console's stack use small
 // inside other programs' interrupts.
 Registers video_registers;

@@ -73,5 +73,3 @@ FarPtr kit_multiplex(Registers& registers);
 // PC, which begins as a snapshot of the resident one, is given it.
 void kit_fresh_state();
 
-constexpr uint16_t zero_flag = 0x40;
-constexpr uint16_t carry_flag = 0x01;

@@ -38,10 +38,13 @@ inline bool same_address(FarPtr a, FarPtr b) {
     return a.offset == b.offset && a.segment == b.segment;
 }
 
-// The registers an interrupt handler or BIOS call sees. Flags bit 6 is ZF.
+// The registers an interrupt handler or BIOS call sees.
 struct Registers {
     uint16_t ax, bx, cx, dx, si, di, bp, ds, es, flags;
 };
+// Bits of Registers::flags that BIOS and DOS calls answer in.
+constexpr uint16_t carry_flag = 0x01;
+constexpr uint16_t zero_flag = 0x40;
 // The DOS build's interrupt entry (entries.S) and interrupt call (machine.S)
 // build and read this block by hand at these offsets; the entry also finds
 // the interrupted stack's pointer just past it.

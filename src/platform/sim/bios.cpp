@@ -75,9 +75,9 @@ void keyboard_services(Registers& r) {
         const bool plain = high_byte(r.ax) == 0x01;
         if (plain) drop_enhanced_keys();
         if (buffer_empty()) {
-            r.flags |= 0x40;
+            r.flags |= zero_flag;
         } else {
-            r.flags &= static_cast<uint16_t>(~0x40);
+            r.flags &= static_cast<uint16_t>(~zero_flag);
             const uint16_t word = bda16(bda16(0x1A));
             r.ax = plain ? as_plain(word) : as_extended(word);
         }

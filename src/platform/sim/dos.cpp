@@ -19,7 +19,6 @@ constexpr uint16_t dta_segment_at = 0x0106;
 // The shell's PSP, current again when a program ends.
 constexpr uint16_t shell_psp = 0x0060;
 constexpr uint8_t dos_major = 5;
-constexpr uint16_t carry = 0x01;
 
 uint8_t in_dos() { return far_read8(dos_data, in_dos_at); }
 void set_in_dos(uint8_t value) { far_write8(dos_data, in_dos_at, value); }
@@ -35,7 +34,7 @@ void keep(uint16_t psp, uint16_t paragraphs, Registers& r) {
     for (KeptBlock& b : shared->kept)
         if (b.paragraphs == 0) free_block = &b;
     if (!free_block || paragraphs == 0) {
-        r.flags |= carry;
+        r.flags |= carry_flag;
         return;
     }
     *free_block = KeptBlock{psp, paragraphs};
@@ -82,7 +81,7 @@ void dos_process_services(Registers& r) {
     // that holds the program, never grown past it.
     case 0x4A:
         if (sim::setup().tsr_init_fails || r.bx == 0 || r.bx > program_paragraphs) {
-            r.flags |= carry;
+            r.flags |= carry_flag;
             r.ax = 8; // not enough memory
         }
         break;

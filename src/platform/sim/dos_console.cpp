@@ -13,7 +13,6 @@ bool output_redirected = false;
 std::string redirected;
 uint8_t last_written = 0;
 
-constexpr uint16_t carry = 0x01;
 constexpr uint16_t console_device = 0x80D3; // device, console in and out, fast output
 constexpr uint16_t file_on_c = 0x0002;
 
@@ -54,7 +53,7 @@ void write_handle(uint16_t handle, uint8_t character) {
 }
 
 void dos_services(Registers& r) {
-    r.flags &= static_cast<uint16_t>(~carry);
+    r.flags &= static_cast<uint16_t>(~carry_flag);
     switch (high_byte(r.ax)) {
     case 0x02:
         write_handle(1, low_byte(r.dx));
@@ -83,7 +82,7 @@ void dos_services(Registers& r) {
             break;
         }
         r.ax = 1;
-        r.flags |= carry;
+        r.flags |= carry_flag;
         break;
     default:
         dos_process_services(r);
