@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "loopback_listener.h"
 #include "private_socket.h"
 
 namespace voice {
@@ -49,32 +50,8 @@ bool Link::open(const Options& options, std::string& error) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
         return false;
     }
-    machine_listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (machine_listener_ < 0) {
-        error = std::string("cannot open a socket: ") + std::strerror(errno);
-        return false;
-    }
-    int one = 1;
-    setsockopt(machine_listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(options.port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never any other address
-    if (::bind(machine_listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(machine_listener_, 4) != 0) {
-        char text[96];
-        if (errno == EADDRINUSE)
-            std::snprintf(text, sizeof text, "port %u on 127.0.0.1 is taken by another program",
-                          unsigned(options.port));
-        else
-            std::snprintf(text, sizeof text, "cannot listen on 127.0.0.1 port %u: %s", unsigned(options.port),
-                          std::strerror(errno));
-        error = text;
-        return false;
-    }
-    socklen_t len = sizeof addr;
-    getsockname(machine_listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    machine_listener_ = listen_loopback(options.port, port_, error);
+    if (machine_listener_ < 0) return false;
     engine_listener_ = listen_private(options.socket_path, error);
     return engine_listener_ >= 0;
 }

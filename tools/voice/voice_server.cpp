@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frame_decoder.h"
+#include "loopback_listener.h"
 #include "replies.h"
 
 namespace voice {
@@ -51,37 +52,8 @@ bool VoiceServer::listen(uint16_t port, std::string& error) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
         return false;
     }
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) {
-        error = std::string("cannot open a socket: ") + std::strerror(errno);
-        return false;
-    }
-    // Lets a restarted voice take its port back at once; a port that another
-    // program listens on still refuses us.
-    int one = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(listener_, 4) != 0) {
-        const int e = errno;
-        char text[96];
-        if (e == EADDRINUSE)
-            std::snprintf(text, sizeof text, "port %u on 127.0.0.1 is taken by another program", unsigned(port));
-        else
-            std::snprintf(text, sizeof text, "cannot listen on 127.0.0.1 port %u: %s", unsigned(port),
-                          std::strerror(e));
-        error = text;
-        ::close(listener_);
-        listener_ = -1;
-        return false;
-    }
-    socklen_t len = sizeof addr;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    return true;
+    listener_ = listen_loopback(port, port_, error);
+    return listener_ >= 0;
 }
 
 void VoiceServer::shutdown() {
