@@ -138,7 +138,7 @@ TEST_F(Pacing, TheMenusOpeningIsSpokenWholeWhateverIsTyped) {
     EXPECT_TRUE(was_said("In quorvant main."));
     sim::press("x");
     sim::press("Ctrl");
-    EXPECT_EQ(count_events("stop"), 1) << "only Ctrl+Alt+1's own Ctrl, before the opening";
+    EXPECT_EQ(count_events("stop"), 2) << "only Ctrl+Alt+1's own: its Ctrl and the hot key, before the opening";
     EXPECT_FALSE(stopped_after("In quorvant main."));
     speak_out();
     EXPECT_FALSE(stopped_after("In quorvant main."));
