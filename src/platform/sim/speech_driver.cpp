@@ -39,7 +39,7 @@ struct Line {
     bool ping_out = false;              // sent and not yet echoed
     bool ping_received = false;         // reached the voice
     bool ping_lost = false;             // dropped by a stop, or sent into the void
-    uint32_t ping_queued_at = 0;
+    uint32_t ping_queued_at = 0;        // when its say's frame has gone out
     bool voice_away = false;            // the voice's end of the line is gone
     bool greeting = false;              // a greeting waits in the driver's UART
 } line;
@@ -78,11 +78,8 @@ void listen() {
     if (line.ping_out && !line.ping_received && !line.ping_lost && now() > line.ping_queued_at)
         line.ping_received = true;
     if (sim::setup().voice != sim::Voice::answering) return;
-    while (!line.finishing.empty() && line.finishing.front() <= now()) {
-        line.finishing.pop_front();
-        line.last_progress = now();
-        line.voice_here = true;
-    }
+    // Says are not answered themselves: only an echo tells the driver anything.
+    while (!line.finishing.empty() && line.finishing.front() <= now()) line.finishing.pop_front();
     if (line.ping_out && line.ping_received && line.finishing.empty()) echo();
 }
 
@@ -133,7 +130,8 @@ void pace(uint8_t length) {
     line.ping_out = true;
     line.ping_received = false;
     line.ping_lost = line.voice_away;
-    line.ping_queued_at = now();
+    // It begins once its say's frame is out: 87 us a byte at 115200 bit/s.
+    line.ping_queued_at = now() + (uint32_t(length + 4) * 87 + 999) / 1000;
     press_armed_keys();
     for (;;) {
         listen();
@@ -286,6 +284,7 @@ void voice_goes() {
     line.voice_away = true;
     line.finishing.clear();
     if (!line.ping_received) line.ping_lost = true;
+    all_done();
 }
 void voice_comes_back() {
     line.voice_away = false;
