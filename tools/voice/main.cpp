@@ -90,17 +90,6 @@ int main(int argc, char** argv) {
     }
     if (measure) return voice::measure(options);
 
-    std::FILE* out = stdout;
-    if (transcript_path) {
-        // Appended to: engines started one after another in a session (the
-        // link outlives them) keep one transcript.
-        out = std::fopen(transcript_path, "a");
-        if (!out) {
-            std::fprintf(stderr, "quorvant-voice: cannot write %s: %s\n", transcript_path, std::strerror(errno));
-            return 2;
-        }
-    }
-    voice::Transcript transcript(out);
     voice::Speaker speaker;
     std::string note;
     if (!speaker.open(options, note)) {
@@ -108,6 +97,27 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!note.empty()) std::fprintf(stderr, "quorvant-voice: %s\n", note.c_str());
+
+    // A transcript that cannot be had costs the transcript, never the speech:
+    // the user hears why once, and the log says it too.
+    const std::string shown = transcript_path ? transcript_path : "on standard output";
+    const auto transcript_lost = [&speaker, shown](const std::string& why) {
+        std::fprintf(stderr, "quorvant-voice: the transcript %s cannot be written (%s); speaking on without it\n",
+                     shown.c_str(), why.c_str());
+        speaker.say("The transcript cannot be written: " + why + ".", voice::Clock::now());
+    };
+    std::FILE* out = stdout;
+    // Closed after the transcript, whose writer may still be writing to it.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(nullptr, std::fclose);
+    if (transcript_path) {
+        // Appended to: engines started one after another in a session (the
+        // link outlives them) keep one transcript.
+        out = std::fopen(transcript_path, "a");
+        owned.reset(out);
+        if (!out) transcript_lost(std::strerror(errno));
+    }
+    voice::Transcript transcript(out);
+    if (out) transcript.on_failure(transcript_lost);
 
     std::unique_ptr<voice::BrailleDisplay> display;
     if (braille) {
@@ -150,6 +160,5 @@ int main(int argc, char** argv) {
     }
     serving = nullptr;
     speaker.close();
-    if (out != stdout) std::fclose(out);
     return code;
 }
