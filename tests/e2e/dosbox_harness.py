@@ -614,6 +614,16 @@ class Steps:
     def wait_for_file(self, name, timeout=60):
         return wait_until(lambda: self.exists(name), timeout, self.file_step)
 
+    def pace(self, delay):
+        """The wait after a key typed: `delay` ms of the guest's clock, at
+        least two ticks. Keys typed by the host's clock come all at once to
+        a guest the load held back, and DOSBox's keyboard drops the scan
+        codes that overflow its buffer of 32: the typed line loses letters."""
+        if self.has_clock():
+            self.wait_ticks(max(2, -(-delay * 182 // 10000)), 30)
+        else:
+            time.sleep(delay / 1000)
+
     def wait_ticks(self, ticks, timeout=60):
         """Waits until the guest's own clock (`guest_ticks`) has gone on
         `ticks` timer ticks, 18.2 a second of the guest's time; False when it
@@ -770,11 +780,21 @@ class Session(Steps):
     def keys(self, *names, delay=120):
         """Types X key names (as xdotool takes them) into the DOSBox window."""
         self._xdotool("windowfocus", self.window)
-        self._xdotool("key", "--delay", str(delay), *names)
+        if not self.has_clock():
+            self._xdotool("key", "--delay", str(delay), *names)
+            return
+        for name in names:
+            self._xdotool("key", name)
+            self.pace(delay)
 
     def type_text(self, text, delay=120):
         self._xdotool("windowfocus", self.window)
-        self._xdotool("type", "--delay", str(delay), text)
+        if not self.has_clock():
+            self._xdotool("type", "--delay", str(delay), text)
+            return
+        for c in text:
+            self._xdotool("type", c)
+            self.pace(delay)
 
     def screen_image(self, first_row, rows):
         """Pixels of text rows first_row.. (1-based) of the DOSBox window (8x16 cells)."""

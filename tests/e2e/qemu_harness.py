@@ -261,12 +261,12 @@ class QemuSession(FloppyFiles, harness.Steps):
         """Presses X key names (as the DOSBox tests give xdotool) through the monitor."""
         for name in names:
             self.monitor.human("sendkey %s" % qemu_key(name))
-            time.sleep(delay / 1000)
+            self.pace(delay)
 
     def type_text(self, text, delay=120):
         for c in text:
             self.monitor.human("sendkey %s" % qemu_character(c))
-            time.sleep(delay / 1000)
+            self.pace(delay)
 
     def _memory(self, address, words):
         out = self.monitor.human("xp /%dhx 0x%x" % (words, address))
