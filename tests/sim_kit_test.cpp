@@ -153,6 +153,34 @@ TEST_F(Kit, HotKeyPopsUpAndIsSwallowed) {
     EXPECT_EQ(calls, (std::vector<std::string>{"tick", "tick", "popup", "user 17:34"}));
 }
 
+// FreeDOS's INT 21h counts itself out of InDOS and only then leaves its own
+// stack: a tick in between finds InDOS 0 and the program on DOS's stack,
+// where a DOS call of a run would start over the stopped call's way back.
+TEST_F(Kit, NothingStartsWhileADosCallLeavesItsOwnStack) {
+    sim::Setup freedos;
+    freedos.dos_own_stacks = true;
+    for (const bool popup : {false, true}) {
+        SCOPED_TRACE(popup ? "a pop-up asked for" : "background work pending");
+        go_resident(freedos);
+        calls.clear();
+        sim::clear_events();
+        sim::set_dos_call_ending(true);
+        if (popup)
+            sim::run([] { kit_request_popup(own_number); });
+        else
+            pending = 1;
+        sim::tick(2);
+        EXPECT_EQ(calls, (std::vector<std::string>{"tick", "tick"})) << "nothing on DOS's stack";
+        sim::set_dos_call_ending(false);
+        sim::tick();
+        const std::vector<std::string> after =
+            popup ? std::vector<std::string>{"tick", "tick", "tick", "popup", "user 17:34"}
+                  : std::vector<std::string>{"tick", "tick", "tick", "background"};
+        EXPECT_EQ(calls, after) << "the first tick after it";
+        EXPECT_EQ(sim::events(), std::vector<std::string>{}) << "no DOS call took DOS's stack";
+    }
+}
+
 TEST_F(Kit, GraphicsModesRefuseThePopUpWithABeep) {
     for (uint8_t mode : {0x04, 0x12, 0x13}) {
         SCOPED_TRACE(int(mode));

@@ -107,9 +107,15 @@ void release_now() {
     bios_call(0x21, r);
 }
 
-bool dos_is_safe(bool idle) {
+// `stopped_stack`: the stack segment of the program the interrupt stopped;
+// 0 for DOS's idle call, which DOS makes where its other stack is free.
+bool dos_is_safe(bool idle, uint16_t stopped_stack) {
+    // A program stopped on a stack in DOS's own data is inside a DOS call
+    // whatever InDOS says: FreeDOS's INT 21h counts itself out and only then
+    // leaves its stack, and a DOS call of ours would start at that stack's
+    // top, over the stopped call's way back.
     if (far_read8(kit.critical_error_flag.segment, kit.critical_error_flag.offset) != 0 ||
-        disk_busy != 0)
+        disk_busy != 0 || stopped_stack == kit.dos_busy_flag.segment)
         return false;
     // At an idle moment DOS may be inside its own keyboard wait (InDOS 1).
     return far_read8(kit.dos_busy_flag.segment, kit.dos_busy_flag.offset) <= (idle ? 1 : 0);
@@ -122,13 +128,13 @@ bool text_mode() {
 
 // Called with interrupts held off; idle when the foreground waits (INT 28h,
 // a key wait), otherwise at a timer tick.
-void dispatch(uint8_t from) {
+void dispatch(uint8_t from, uint16_t stopped_stack) {
     const bool idle = from != from_tick;
     if (!kit.resident) return;
     // A tick never starts anything inside a run: the run may be in the middle
     // of a BIOS call or of speaking.
     if (!idle && kit.running != 0) return;
-    if (!dos_is_safe(idle)) return;
+    if (!dos_is_safe(idle, stopped_stack)) return;
     if (kit.release_wanted && kit.running == 0) {
         release_now();
         return;
@@ -194,10 +200,10 @@ void call_user_now(FarPtr argument) {
 using namespace kit_detail;
 
 // ---- interrupt bodies ---------------------------------------------------------------
-FarPtr kit_timer(Registers&) {
+FarPtr kit_timer(Registers& registers) {
     chain_call(hook_timer); // the BIOS counts the tick and ends the interrupt first
     if ((kit.options & option_tick) && kit.tick_slot) kit.tick_slot();
-    dispatch(from_tick);
+    dispatch(from_tick, stopped_stack_segment(registers));
     return FarPtr{0, 0};
 }
 
@@ -231,7 +237,7 @@ FarPtr kit_keyboard_services(Registers& registers) {
             call_interrupt_routine(old_vector(hook_services), probe);
             if (!(probe.flags & zero_flag) || !kit.resident) break;
             interrupts_off();
-            dispatch(from_key_wait);
+            dispatch(from_key_wait, stopped_stack_segment(registers));
             enable_interrupts();
             wait_for_interrupt();
         }
@@ -242,7 +248,7 @@ FarPtr kit_keyboard_services(Registers& registers) {
 FarPtr kit_idle(Registers&) {
     chain_call(hook_idle);
     interrupts_off();
-    dispatch(from_idle_call);
+    dispatch(from_idle_call, 0);
     return FarPtr{0, 0};
 }
 

@@ -53,6 +53,9 @@ uint32_t kit_entry_vector(KitEntry entry);
 // The disk and intercept entries are small and go on through a vector of
 // their own, which this sets.
 void chain_kit_entry(KitEntry entry, uint32_t previous);
+// The stack segment of the program that the interrupt whose registers these
+// are stopped, as its entry found it.
+uint16_t stopped_stack_segment(const Registers& registers);
 // Waits for the next interrupt in a loop that polls (a key wait). A real
 // processor needs nothing: interrupts come while it polls.
 void wait_for_interrupt();

@@ -30,6 +30,11 @@ FarPtr entry_address(Entry entry) {
     return common_entry_address(static_cast<uint8_t>(entry));
 }
 
+// The common entry keeps the stopped program's SS:ESP just above the block.
+uint16_t stopped_stack_segment(const Registers& registers) {
+    return reinterpret_cast<const uint16_t*>(&registers + 1)[2];
+}
+
 // The disk, intercept, Ctrl+Break and critical-error entries are small ones
 // of their own in entries.S, in KitEntry's order; the others go through the
 // common path.

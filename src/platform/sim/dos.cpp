@@ -16,11 +16,22 @@ constexpr uint16_t in_dos_at = 0x0101;
 constexpr uint16_t current_psp_at = 0x0102;
 constexpr uint16_t dta_offset_at = 0x0104;
 constexpr uint16_t dta_segment_at = 0x0106;
+// Where programs keep their stacks: in their own memory, above DOS's.
+constexpr uint16_t program_stacks = 0x1000;
 // The shell's PSP, current again when a program ends.
 constexpr uint16_t shell_psp = 0x0060;
 constexpr uint8_t dos_major = 5;
 
+bool dos_call_ending = false;
+
 uint8_t in_dos() { return far_read8(dos_data, in_dos_at); }
+
+// The calls DOS serves on the caller's stack (FreeDOS: these and 25h, 35h);
+// every other one moves to one of DOS's stacks, at its top.
+bool on_callers_stack(uint8_t function) {
+    return function == 0x25 || function == 0x33 || function == 0x35 || function == 0x50 || function == 0x51 ||
+           function == 0x62;
+}
 void set_in_dos(uint8_t value) { far_write8(dos_data, in_dos_at, value); }
 
 KeptBlock* kept_block(uint16_t psp) {
@@ -47,6 +58,7 @@ void dos_reset() {
     for (KeptBlock& b : shared->kept) b = KeptBlock{0, 0};
     far_write8(dos_data, critical_error_at, 0);
     set_in_dos(0);
+    dos_call_ending = false;
     far_write16(dos_data, current_psp_at, first_program_segment);
     far_write16(dos_data, dta_offset_at, 0x80);
     far_write16(dos_data, dta_segment_at, first_program_segment);
@@ -60,6 +72,13 @@ void dos_start_program(uint16_t psp) {
 }
 
 void dos_end_program() { far_write16(dos_data, current_psp_at, shell_psp); }
+
+uint16_t foreground_stack_segment() { return dos_call_ending ? dos_data : program_stacks; }
+
+void dos_call_entered(uint8_t function) {
+    if (dos_call_ending && !on_callers_stack(function))
+        sim::add_event("crash \"a DOS call took DOS's stack from the call it stopped\"");
+}
 
 void dos_process_services(Registers& r) {
     switch (high_byte(r.ax)) {
@@ -122,6 +141,11 @@ void idle(int count) {
 void set_dos_busy(bool busy) {
     if (!shared) power_on();
     set_in_dos(busy ? 1 : 0);
+}
+
+void set_dos_call_ending(bool ending) {
+    if (!shared) power_on();
+    dos_call_ending = ending && setup().dos_own_stacks;
 }
 
 uint16_t resident_paragraphs() {

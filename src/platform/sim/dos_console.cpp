@@ -53,6 +53,7 @@ void write_handle(uint16_t handle, uint8_t character) {
 }
 
 void dos_services(Registers& r) {
+    dos_call_entered(high_byte(r.ax));
     r.flags &= static_cast<uint16_t>(~carry_flag);
     switch (high_byte(r.ax)) {
     case 0x02:

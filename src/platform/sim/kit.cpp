@@ -71,6 +71,8 @@ void chain_kit_entry(KitEntry entry, uint32_t previous) {
     (entry == KitEntry::disk ? old_int13 : old_int15) = previous;
 }
 
+uint16_t stopped_stack_segment(const Registers&) { return foreground_stack_segment(); }
+
 // Only one routine runs at a time on the simulated CPU, and interrupts come
 // only while it waits for input: there is nothing to hold off.
 uint16_t interrupts_off() { return 0x0200; }

@@ -133,6 +133,11 @@ void dos_start_program(uint16_t psp);
 void dos_end_program();
 // DOS's console input waiting for a key: an idle call (INT 28h) with InDOS raised.
 void dos_idle_call();
+// The stack segment of the program an interrupt stopped, for the entries.
+uint16_t foreground_stack_segment();
+// Every INT 21h call, first: a call made while a stopped one still needs
+// DOS's stack (set_dos_call_ending) crashes the machine.
+void dos_call_entered(uint8_t function);
 bool program_kept();
 void program_reset();
 void advance_time(uint32_t milliseconds);

@@ -54,6 +54,9 @@ struct Setup {
     // The drive's size in bytes: the files in the root together never grow
     // past it, and a write that would only writes what fits. 0: no limit.
     uint32_t disk_bytes = 0;
+    // Whether DOS runs its calls on stacks of its own, as FreeDOS and MS-DOS
+    // do (false: as DOSBox's own DOS, on the caller's). See set_dos_call_ending.
+    bool dos_own_stacks = false;
 };
 
 // A fresh machine: memory cleared, BIOS data area and vectors set up, events
@@ -133,6 +136,13 @@ void tick(int count = 1);   // timer interrupts
 void idle(int count = 1);
 // The foreground program's InDOS flag (busy DOS: no runs start).
 void set_dos_busy(bool busy);
+// With Setup::dos_own_stacks: the foreground stopped in the last steps of a
+// DOS call, which has counted itself out of InDOS (0) but still runs on its
+// stack in DOS's data, the caller's stack pointer the one thing left on it
+// (FreeDOS's INT 21h, interrupts allowed). A DOS call that moves to that
+// stack now starts at its top, over what the stopped call still needs: the
+// machine crashes.
+void set_dos_call_ending(bool ending);
 uint32_t ticks();
 
 // ---- programs ---------------------------------------------------------------------------------
