@@ -188,16 +188,16 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     int code = 0;
     if (link_path) {
-        int connection = -1;
+        voice::Socket connection = voice::kNoSocket;
         const auto give_up = voice::Clock::now() + kLinkPatience;
-        for (bool retry = true; connection < 0 && retry;) {
+        for (bool retry = true; connection == voice::kNoSocket && retry;) {
             connection = voice::attach_private(link_path, retry, error);
-            if (connection < 0 && retry) {
+            if (connection == voice::kNoSocket && retry) {
                 if (voice::Clock::now() >= give_up) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         }
-        if (connection < 0) {
+        if (connection == voice::kNoSocket) {
             std::fprintf(stderr, "quorvant-voice: %s\n", error.c_str());
             code = 3;
         } else {
