@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link.h"
+#include "socket_layer.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ void usage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    voice::start_sockets();
     voice::Link::Options options;
     options.port = kDefaultPort;
     for (int i = 1; i < argc; ++i) {
@@ -55,7 +57,9 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
+#ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     voice::Link link;
     std::string error;
     if (!link.open(options, error)) {

@@ -14,6 +14,7 @@
 #include "measure.h"
 #include "private_socket.h"
 #include "settings_file.h"
+#include "socket_layer.h"
 #include "speaker.h"
 #include "transcript.h"
 #include "voice_server.h"
@@ -48,12 +49,13 @@ void usage(std::FILE* to) {
                  "  --settings FILE    the settings file (default %s)\n"
                  "  --save-settings    write the settings these options give to the settings file, then exit\n"
                  "  --show-settings    print the settings in force, then exit\n",
-                 unsigned(kDefaultPort), voice::default_settings_path().c_str());
+                 unsigned(kDefaultPort), voice::default_settings_path().string().c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    voice::start_sockets();
     voice::SpeakerOptions options;
     unsigned long port = kDefaultPort;
     const char* transcript_path = nullptr;
@@ -137,7 +139,7 @@ int main(int argc, char** argv) {
                          settings_path.empty() ? "no place for them (set HOME or XDG_CONFIG_HOME)" : why.c_str());
             return 2;
         }
-        std::fprintf(stderr, "quorvant-voice: settings saved to %s\n", settings_path.c_str());
+        std::fprintf(stderr, "quorvant-voice: settings saved to %s\n", settings_path.string().c_str());
         return 0;
     }
     if (measure) return voice::measure(options);
@@ -185,7 +187,9 @@ int main(int argc, char** argv) {
     serving = &server;
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
+#ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     int code = 0;
     if (link_path) {
         voice::Socket connection = voice::kNoSocket;
