@@ -44,8 +44,13 @@ FarPtr keyboard_handler(Registers& registers) {
     // keyboard error, not a key.
     if (code != 0 && code < first_unnamed_code && key_echo_on && !is_null(int7e_routine))
         queue_key(code);
-    speaker_tone(click_frequency, click_milliseconds);
+    // The BIOS reads port 60h before the click: while the click lasts the
+    // keyboard puts the next byte of a key there, and on a machine that
+    // takes that byte's interrupt back when it is read (DOSBox-X), the BIOS
+    // reading it now would be its only reader: the byte after each E0h
+    // prefix, or a release just after it, would be lost.
     call_interrupt_routine(old_int9, registers);
+    speaker_tone(click_frequency, click_milliseconds);
     return FarPtr{0, 0};
 }
 
