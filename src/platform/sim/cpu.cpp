@@ -232,7 +232,7 @@ FarPtr entry_address(Entry entry) {
                     program_segment()};
     if (has_routine(at)) return at;
     switch (entry) {
-    case Entry::keyboard: place_routine(at, keyboard_handler); break;
+    case Entry::keyboard: place_routine(at, keyboard_entry(keyboard_handler)); break;
     case Entry::print_screen: place_routine(at, print_screen_handler); break;
     case Entry::video: place_routine(at, int10_hook); break;
     // As the DOS build's filters (entries.S): only console output reaches
