@@ -18,6 +18,20 @@ protected:
     }
 };
 
+// Keys as a person types them: each named (a background run) before the next
+// comes; a held key's repeats likewise.
+void typed(const char* key) {
+    sim::press(key);
+    background_run();
+}
+void held(const char* key, int repeats) {
+    for (int i = 0; i < repeats; ++i) {
+        sim::hold(key, 1);
+        background_run();
+    }
+    sim::release(key);
+}
+
 TEST_F(KeyEcho, SpeaksKeyNamesAndAHeldModifierOnce) {
     struct Case {
         const char* name;
@@ -27,36 +41,33 @@ TEST_F(KeyEcho, SpeaksKeyNamesAndAHeldModifierOnce) {
     const Case cases[] = {
         {"Ctrl held until it repeats, then A",
          [] {
-             sim::hold("Ctrl", 6);
-             sim::release("Ctrl");
-             sim::press("a");
+             held("Ctrl", 6);
+             typed("a");
          },
          {"controal", "ay"}},
         {"Ctrl, A, Ctrl",
          [] {
-             sim::press("Ctrl");
-             sim::press("a");
-             sim::press("Ctrl");
+             typed("Ctrl");
+             typed("a");
+             typed("Ctrl");
          },
          {"controal", "ay", "controal"}},
         {"Alt held, then Alt again after a letter",
          [] {
-             sim::hold("Alt", 3);
-             sim::release("Alt");
-             sim::press("q");
-             sim::hold("Alt", 2);
-             sim::release("Alt");
+             held("Alt", 3);
+             typed("q");
+             held("Alt", 2);
          },
          {"alt", "Q", "alt"}},
-        {"Q twice", [] { sim::type("qq"); }, {"Q", "Q"}},
-        {"a letter held repeats", [] { sim::hold("z", 3); sim::release("z"); }, {"Z", "Z", "Z"}},
+        {"Q twice", [] { typed("q"); typed("q"); }, {"Q", "Q"}},
+        {"a letter held repeats", [] { held("z", 3); }, {"Z", "Z", "Z"}},
         {"grey Up arrow", [] { sim::scan_codes({0xE0, 0x48, 0xE0, 0xC8}); }, {"up arrow"}},
         {"scan code 00h", [] { sim::scan_codes({0x00}); }, {}},
         {"codes above the table", [] { sim::scan_codes({0x59, 0x5B, 0x7F}); }, {}},
         {"odd names",
          [] {
              for (const char* key : {"0", "[", "]", ";", "'", "Esc", "F10", "F11", "F12", "RShift"})
-                 sim::press(key);
+                 typed(key);
          },
          {"zeero", "left brace", "right brace", "semea coalan", "apostrophee", "escape", "F ten",
           "F eleven", "F 12", "right shift"}},
@@ -72,17 +83,64 @@ TEST_F(KeyEcho, SpeaksKeyNamesAndAHeldModifierOnce) {
     }
 }
 
+// Keys that never reach the BIOS buffer cut nothing (they stop no speech),
+// so three of them wait in the ring together.
 TEST_F(KeyEcho, SpeaksOneKeyPerRun) {
-    sim::type("qwe");
+    for (const char* key : {"LShift", "Alt", "RShift"}) sim::press(key);
     background_run();
-    EXPECT_EQ(spoken(), (std::vector<std::string>{"Q"}));
+    EXPECT_EQ(spoken(), (std::vector<std::string>{"left shift"}));
     background_run();
-    EXPECT_EQ(spoken(), (std::vector<std::string>{"Q", "W"}));
+    EXPECT_EQ(spoken(), (std::vector<std::string>{"left shift", "alt"}));
     // Keys queued before key echo is switched off are still spoken.
     key_echo_on = false;
-    sim::press("r");
+    sim::press("CapsLock");
     background_run(3);
-    EXPECT_EQ(spoken(), (std::vector<std::string>{"Q", "W", "E"}));
+    EXPECT_EQ(spoken(), (std::vector<std::string>{"left shift", "alt", "right shift"}));
+}
+
+// Keys typed faster than they can be named: every key that reaches the BIOS
+// buffer stops speech, and so cuts the names still waiting before it, as it
+// cuts the one being spoken. The echo ends with the last key's name, however
+// many came before; keys that stop nothing (Alt, the hot key the kit takes)
+// cut nothing, so those queued around the hot key are all named.
+TEST_F(KeyEcho, KeysTypedFasterThanTheyCanBeNamedAreCutByTheNext) {
+    struct Case {
+        const char* name;
+        std::function<void()> keys;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"a burst of letters", [] { sim::type("quorvant reads"); }, {"S"}},
+        {"two keys between runs, then the last alone",
+         [] {
+             for (const char* pair : {"ab", "cd", "ef"}) {
+                 sim::type(pair);
+                 background_run();
+             }
+             sim::press("g");
+         },
+         {"B", "D", "F", "G"}},
+        {"Alt after a letter cuts nothing", [] { sim::press("x"); sim::press("Alt"); }, {"X", "alt"}},
+        {"a letter after Alt cuts it", [] { sim::press("Alt"); sim::press("x"); }, {"X"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        key_echo_on = true;
+        c.keys();
+        background_run(30);
+        EXPECT_EQ(sim::utterances(), c.said);
+    }
+}
+
+// Keys typed in the menu wait in the ring; once the menu is left only the
+// last of them, the one that left it, is named: nothing comes long after.
+TEST_F(KeyEcho, KeysTypedInTheMenuAreNotNamedLongAfter) {
+    sim::press("Ctrl+Alt+1");
+    for (const char* key : {"x", "y", "z", "x", "y", "z", "Esc", "Esc", "5"}) sim::press(key);
+    sim::clear_events();
+    background_run(30);
+    EXPECT_EQ(spoken(), std::vector<std::string>{"five"});
 }
 
 TEST_F(KeyEcho, EveryInterruptClicksAndReachesTheBios) {
@@ -132,9 +190,11 @@ TEST_F(KeyEcho, HotKeyIsQueuedAndStillOpensTheMenu) {
 
 // The ring holds 100 keys; a burst beyond that drops the newest keys and
 // keeps every one already waiting, and the ring goes on working after it.
+// The keys never reach the BIOS buffer, so none cuts the names before it.
 TEST_F(KeyEcho, BurstBeyondTheRingDropsOnlyTheExcess) {
-    const uint8_t letters[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19};
-    const char* names[] = {"Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P"};
+    const uint8_t letters[] = {0x2A, 0x38, 0x36, 0x3A, 0x45, 0x46, 0x2A, 0x36, 0x38, 0x3A};
+    const char* names[] = {"left shift", "alt", "right shift", "caps lock", "num lock",
+                           "scroll lock", "left shift", "right shift", "alt", "caps lock"};
     std::vector<uint8_t> burst;
     std::vector<std::string> expected;
     for (int i = 0; i < 150; ++i) {
@@ -154,6 +214,7 @@ TEST_F(KeyEcho, BurstBeyondTheRingDropsOnlyTheExcess) {
         std::vector<std::string> again;
         for (int i = 0; i < 70; ++i) {
             keys.push_back(letters[(i + round) % 10]);
+            keys.push_back(static_cast<uint8_t>(letters[(i + round) % 10] | 0x80));
             again.push_back(names[(i + round) % 10]);
         }
         sim::scan_codes(keys);

@@ -275,7 +275,11 @@ TEST_F(HostileFlood, AThousandKeysWithKeyEchoOnStayInsideTheRing) {
     EXPECT_LE(ring_write_index, key_ring_size);
     background_run(1100);
     EXPECT_EQ(ring_count, 0);
-    EXPECT_EQ(spoken().size(), key_ring_size);
+    // Letters that reached the BIOS buffer cut the names before them; once it
+    // is full the rest cut nothing. The newest key in the ring is named last.
+    EXPECT_LE(spoken().size(), key_ring_size);
+    ASSERT_FALSE(spoken().empty());
+    EXPECT_EQ(spoken().back(), "P");
     // The ring works on after it.
     sim::clear_events();
     sim::press("a");

@@ -3,6 +3,9 @@
 // by the voice's answers; every key press that reaches the BIOS buffer stops
 // speech at once, Ctrl alone too; a text said under the menu's quiet routine
 // is kept whole.
+#include <algorithm>
+#include <functional>
+
 #include "pc_fixture.h"
 #include "screen/screen.h"
 
@@ -138,7 +141,7 @@ TEST_F(Pacing, TheMenusOpeningIsSpokenWholeWhateverIsTyped) {
     EXPECT_TRUE(was_said("In quorvant main."));
     sim::press("x");
     sim::press("Ctrl");
-    EXPECT_EQ(count_events("stop"), 1) << "only Ctrl+Alt+1's own Ctrl, before the opening";
+    EXPECT_EQ(count_events("stop"), 2) << "only Ctrl+Alt+1's own: its Ctrl and the hot key, before the opening";
     EXPECT_FALSE(stopped_after("In quorvant main."));
     speak_out();
     EXPECT_FALSE(stopped_after("In quorvant main."));
@@ -172,6 +175,112 @@ TEST_F(Pacing, CtrlSilencesChatterAndTheProgramGetsNoKey) {
     EXPECT_EQ(count_events("stop"), 1);
     EXPECT_EQ(sim::keys_waiting(), 0);
     EXPECT_FALSE(sim::voice_speaking());
+}
+
+// A key that cuts a say just after it went out, while its ping still waits
+// behind it on the line, makes the driver drop that ping with the rest: the
+// stop itself must end the wait, or it would run out and the voice would be
+// counted deaf. After the cut the reading or spelling goes on paced, and so
+// does the next one.
+TEST_F(Pacing, ACutNeverTurnsPacingOff) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> keys;   // pressed right after the first say
+        const char* command;
+        std::vector<std::string> then;   // said at once, before the voice has spoken more
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl during r", {"Ctrl"}, "r", {row_said(rows[0]), row_said(rows[1])}},
+        {"= during a spelling", {"="}, "+", {"r", "o"}},
+        {"Ctrl during a spelling", {"Ctrl"}, "+", {"r", "o"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_with(sim::Voice::answering);
+        enter_review();
+        sim::press("Down");
+        sim::press("Up");   // row one, its text kept for +
+        speak_out();
+        sim::clear_events();
+        sim::press_during_say(c.keys, 1);
+        sim::press(c.command);
+        EXPECT_EQ(count_events("stop"), 2) << "the command's own key, then the cut";
+        EXPECT_EQ(said(), c.then) << "the rest waits for the voice";
+        sim::tick(100);   // longer than any wait's patience
+        speak_out();
+        sim::clear_events();
+        sim::press("r");
+        EXPECT_EQ(said(), std::vector<std::string>{row_said(rows[0])}) << "the next reading is paced too";
+        speak_out();
+    }
+}
+
+// With no link between, a voice that goes away takes the ping of the say made
+// meanwhile with it; coming back it greets the driver, and the greeting ends
+// the wait at once and makes the voice heard again: the wait never runs out
+// into deafness. A voice counted deaf while it was away is heard again too.
+TEST_F(Pacing, AVoiceThatComesBackIsPacedAgain) {
+    struct Case {
+        const char* name;
+        int ticks_away;   // after the say made while it is gone
+    };
+    const Case cases[] = {{"back within the wait", 5}, {"back after the wait ran out", 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_with(sim::Voice::answering);
+        enter_review();
+        sim::voice_goes();
+        sim::press("Down");
+        sim::tick(c.ticks_away);
+        sim::voice_comes_back();
+        sim::tick(100);
+        speak_out();
+        sim::clear_events();
+        sim::press("r");
+        EXPECT_EQ(said(), std::vector<std::string>{row_said(rows[0])}) << "paced again";
+        speak_out();
+        std::vector<std::string> all;
+        for (const std::string& r : rows) all.push_back(row_said(r));
+        EXPECT_EQ(said(), all);
+    }
+}
+
+// The keys taken for review mode and the menu never reach the driver as keys:
+// they stop what is being said as any key does, before the announcement.
+TEST_F(Pacing, PrintScreenAndTheHotKeyStopSpeechAsEveryKeyDoes) {
+    struct Case {
+        const char* name;
+        std::function<void()> key;
+        const char* announcement;
+    };
+    const Case cases[] = {
+        {"Print Screen", [] { sim::press("PrintScreen"); }, "In screen review mode."},
+        {"Ctrl+Alt+P with Ctrl and Alt held already",
+         [] { sim::scan_codes({0x19, 0x99}); }, "In screen review mode."},
+        {"Ctrl+Alt+1 with Ctrl and Alt held already",
+         [] { sim::scan_codes({0x02, 0x82}); }, "In quorvant main."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_with(sim::Voice::answering);
+        through_menu({"C"});
+        speak_out();
+        if (std::string(c.name).find("held") != std::string::npos) {
+            sim::hold("Ctrl", 1);
+            sim::hold("Alt", 1);
+        }
+        sim::bios_teletype("A long listing goes by. And on. And on.\r\n");
+        sim::clear_events();
+        ASSERT_TRUE(sim::voice_speaking());
+        c.key();
+        background_run(3);
+        const std::vector<std::string> events = sim::events();
+        const auto stop = std::find(events.begin(), events.end(), "stop");
+        const auto announced =
+            std::find(events.begin(), events.end(), "say \"" + std::string(c.announcement) + "\"");
+        ASSERT_NE(announced, events.end());
+        EXPECT_LT(stop, announced) << "a stop before the announcement";
+    }
 }
 
 // A voice that greeted and then fell silent holds review mode once, for a

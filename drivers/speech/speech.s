@@ -65,6 +65,8 @@ entry:
         cld
         push    %cs
         pop     %ds
+        cmp     $3, %al                 # before AH is kept: a stop may come from
+        je      command_stop            # an interrupt in the middle of a say
         mov     %ah, pace_asked
         cmp     $1, %al
         je      command_init
@@ -73,6 +75,15 @@ entry:
         cmp     $7, %al
         je      command_say
         jmp     leave                   # an unknown command does nothing
+
+# The screen reader's stop, for the keys it takes for itself (which never
+# reach our keyboard hook): the same stop a key gives, under the same rules.
+command_stop:
+        cli
+        call    key_stops
+        jne     leave
+        call    stop
+        jmp     leave
 
 command_init:
         movb    $0, voice_sent          # the host's voice starts afresh
@@ -372,6 +383,14 @@ pace:
         movb    $0, voice_here          # deaf: pace nothing until it answers
 9:      ret
 
+# Counts every ping sent as echoed, so that a paced say waits no more.
+all_done:
+        push    %ax
+        mov     ping_sequence, %al
+        mov     %al, last_echo
+        pop     %ax
+        ret
+
 # AX := the BIOS tick count's low word.
 now:    push    %ds
         xor     %ax, %ax
@@ -438,6 +457,7 @@ listen:
         jmp     1b
 2:      movb    $0, voice_sent          # an engine: tell it the voice
         movb    $1, voice_here
+        call    all_done                # a new voice never echoes the old pings
         jmp     1b
 3:      movb    $0, voice_here
         jmp     1b
@@ -476,12 +496,8 @@ keyboard:
         cli
         push    %cs
         pop     %ds
-        cmpb    $0, protected
+        call    key_stops
         jne     9f
-        call    our_routine             # who answers INT 7Eh decides
-        jne     9f
-        cmpw    $0x9090, key_waiting_patch
-        jne     9f                      # switched off: typing stops nothing
         mov     $0x40, %ax
         mov     %ax, %es
         mov     shifts_before, %cl
@@ -503,9 +519,22 @@ keyboard:
         pop     %ax
         iret
 
+# ZF=1 when a key may stop speech now: INT 7Eh is our own switched-on
+# routine and the last text was not said under a quiet one. Uses BX, DX.
+key_stops:
+        cmpb    $0, protected
+        jne     1f
+        call    our_routine             # who answers INT 7Eh decides
+        jne     1f
+        cmpw    $0x9090, key_waiting_patch  # switched off: typing stops nothing
+1:      ret
+
 # Drops the frames not yet begun, keeps the one on the line whole, and sends
-# a stop. Interrupts off. Uses AX, BX, CX, DX, SI, DI.
+# a stop. The stop finishes everything before it, the awaited ping too (it
+# may be among the frames dropped): a paced say waits no more. Interrupts
+# off. Uses AX, BX, CX, DX, SI, DI.
 stop:
+        call    all_done
         mov     frame_end, %ax
         mov     %ax, ring_head
         mov     $'X', %al

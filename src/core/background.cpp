@@ -50,15 +50,36 @@ bool is_modifier(uint8_t code) {
     return false;
 }
 
-// Speaks the oldest waiting key. False when a held modifier's repeat was
-// passed over, which ends this run.
+uint8_t key_at(uint8_t index) {
+    return (index >= 1 && index <= key_ring_size) ? key_ring[index - 1] : 0;
+}
+
+// Whether a key waiting after the one at `read` reached the BIOS buffer: it
+// stopped speech and so cut this name before it could be said.
+bool cut_later(uint8_t read) {
+    for (uint8_t later = ring_count; later > 1; --later) {
+        read = advanced(read);
+        if (key_at(read) & cuts_earlier_names) return true;
+    }
+    return false;
+}
+
+// Speaks the oldest waiting key whose name no later key has cut (said after
+// their cut, names would only make the echo lag behind the typing). False
+// when a held modifier's repeat was passed over, which ends this run.
 bool echo_one_key() {
-    const uint8_t read = ring_read_index;
-    const uint8_t code = (read >= 1 && read <= key_ring_size) ? key_ring[read - 1] : 0;
-    decrement_indivisibly(&ring_count);
+    uint8_t code;
+    bool cut;
+    do {
+        const uint8_t read = ring_read_index;
+        code = static_cast<uint8_t>(key_at(read) & ~cuts_earlier_names);
+        cut = cut_later(read);
+        decrement_indivisibly(&ring_count);
+        ring_read_index = advanced(read);
+    } while (cut && ring_count != 0);
+    if (cut) return true;
     SpeechLine.clear();
     if (const uint8_t* name = key_name(code)) SpeechLine.append_bytes(name + 1, name[0]);
-    ring_read_index = advanced(read);
     if (is_modifier(code) && SpeechLine.equals(last_key_name)) {
         take_back_voice();
         work_pending = 0;

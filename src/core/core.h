@@ -54,6 +54,9 @@ extern volatile uint8_t key_ring[key_ring_size]; // position p at key_ring[p - 1
 extern volatile uint8_t ring_write_index;
 extern volatile uint8_t ring_read_index;
 extern volatile uint8_t ring_count;
+// Marks a queued key that reached the BIOS buffer: it stopped speech, and so
+// cut the names still waiting before it. (Scan codes queued are below 59h.)
+constexpr uint8_t cuts_earlier_names = 0x80;
 void reset_key_ring();
 
 // The key names (each at most 20 characters) for the scan codes 01h to 58h,

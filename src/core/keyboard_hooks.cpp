@@ -1,7 +1,9 @@
 // The INT 9 and INT 5 handlers and the key ring they fill for key echo.
 #include "core/core.h"
+#include "pc/bios_data.h"
 #include "pc/key_codes.h"
 #include "platform/platform.h"
+#include "speech/speech.h"
 
 constinit volatile bool key_echo_on = false;
 constinit volatile bool review_requested = false;
@@ -40,10 +42,7 @@ STARTUP_ONLY void reset_key_ring() {
 
 FarPtr keyboard_handler(Registers& registers) {
     const uint8_t code = port_read(keyboard_port);
-    // Break codes and the E0h/E1h prefixes are all 80h or above; 00h is a
-    // keyboard error, not a key.
-    if (code != 0 && code < first_unnamed_code && key_echo_on && !is_null(int7e_routine))
-        queue_key(code);
+    const uint16_t tail = far_read16(bios_data::segment, bios_data::keyboard_tail);
     // The BIOS reads port 60h before the click: while the click lasts the
     // keyboard puts the next byte of a key there, and on a machine that
     // takes that byte's interrupt back when it is read (DOSBox-X), the BIOS
@@ -51,12 +50,23 @@ FarPtr keyboard_handler(Registers& registers) {
     // prefix, or a release just after it, would be lost.
     call_interrupt_routine(old_int9, registers);
     speaker_tone(click_frequency, click_milliseconds);
+    // Queued once the BIOS has had it: a key that reached its buffer stopped
+    // speech, and so cut the names still waiting before it. (The keys the kit
+    // takes, the hot key's among them, never get there: those queued with
+    // them are still said.) Break codes and the E0h/E1h prefixes are all 80h
+    // or above; 00h is a keyboard error, not a key.
+    if (code != 0 && code < first_unnamed_code && key_echo_on && !is_null(int7e_routine))
+        queue_key(far_read16(bios_data::segment, bios_data::keyboard_tail) != tail
+                      ? static_cast<uint8_t>(code | cuts_earlier_names)
+                      : code);
     return FarPtr{0, 0};
 }
 
 FarPtr print_screen_handler(Registers&) {
-    // Swallowed: Print Screen asks for review mode and never prints.
+    // Swallowed: Print Screen asks for review mode and never prints. It
+    // stops speech as every key does; the driver never sees it as one.
     review_requested = true;
+    if (!is_null(int7e_routine)) driver_stop();
     return FarPtr{0, 0};
 }
 

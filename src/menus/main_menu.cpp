@@ -136,6 +136,8 @@ void popup_routine() {
         return;
     }
     menu_active = true;
+    // The hot key never reached the driver as a key: it stops speech here.
+    if (!is_null(int7e_routine)) driver_stop();
     driver_paced = true;
     driver_set_voice(VoiceSettings.tone, VoiceSettings.fourth, VoiceSettings.pitch, VoiceSettings.speed);
     announce_opening();

@@ -30,6 +30,9 @@ void driver_set_voice(uint16_t tone, uint16_t fourth, uint16_t pitch, uint16_t s
 void driver_say_counted(const uint8_t* counted_text);
 template <uint8_t N>
 inline void driver_say(const CountedString<N>& text) { driver_say_counted(text.raw()); }
+// Our driver's stop (no other driver has it): what a key press gives, for the
+// keys taken before the driver's keyboard hook sees them. Safe at interrupt level.
+void driver_stop();
 void driver_last_voice(uint16_t& tone, uint16_t& fourth, uint16_t& pitch, uint16_t& speed);
 // driver_set_voice with the current VoiceSettings (tone, fourth, pitch, speed).
 void send_voice_settings();

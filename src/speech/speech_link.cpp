@@ -1,5 +1,5 @@
 // The link to the speech driver: finding it, handing it the printer port, and
-// the three commands it understands (1 init, 2 voice, 7 say).
+// the commands it understands (1 init, 2 voice, 3 stop, 7 say).
 #include "pc/bios_data.h"
 #include "platform/platform.h"
 #include "speech/speech.h"
@@ -15,6 +15,7 @@ STARTUP_TEXT constexpr uint8_t driver_signature[4] = {0x3C, 0x0B, 0x3C, 0xFB};
 
 constexpr uint8_t command_init = 1;
 constexpr uint8_t command_voice = 2;
+constexpr uint8_t command_stop = 3;
 constexpr uint8_t command_say = 7;
 
 // The offset word of vector 66h is where the driver looks for its port.
@@ -85,6 +86,10 @@ void driver_say_counted(const uint8_t* counted_text) {
     const FarPtr text = data_address(counted_text, static_cast<uint16_t>(counted_text[0] + 1));
     const uint16_t words[2] = {text.segment, text.offset};
     driver_far_call(driver_entry, driver_paced ? command_say | paced_say : command_say, words, 2);
+}
+
+void driver_stop() {
+    if (found) driver_far_call(driver_entry, command_stop, nullptr, 0);
 }
 
 void driver_last_voice(uint16_t& tone, uint16_t& fourth, uint16_t& pitch, uint16_t& speed) {

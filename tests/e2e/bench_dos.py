@@ -13,7 +13,6 @@ import argparse
 import os
 import statistics
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox_harness as harness  # noqa: E402
@@ -37,7 +36,8 @@ def run(args, quorvant, menu_keys=None, writes=""):
         session = freedos_harness.Session(args, programs, autoexec, keyboard=bool(menu_keys),
                                           counted_time=True)
     else:
-        session = harness.Session(args, programs, autoexec, keyboard=bool(menu_keys))
+        session = harness.Session(args, programs, autoexec, keyboard=bool(menu_keys),
+                                  clock=bool(menu_keys))
     with session:
         if menu_keys:
             if not session.wait_for_file("READY1.TXT", 60):
@@ -45,10 +45,13 @@ def run(args, quorvant, menu_keys=None, writes=""):
             session.keys("ctrl+alt+1")
             if session.wait_for_utterance("In quorvant main.", 30) is None:
                 return None
-            # The menu stays open a second before its last key: POPWAIT.COM
-            # counts itself held only after 9 ticks standing still.
+            # The menu stays open 18 ticks of the guest's clock before its
+            # last key: POPWAIT.COM counts itself held only after 9 ticks
+            # standing still, and under -icount or a loaded host a second of
+            # the host's is not a second of the guest's.
             session.keys(*menu_keys[:-1])
-            time.sleep(1.0)
+            if not session.wait_ticks(18, 30):
+                return None
             session.keys(menu_keys[-1])
             left = session.wait_for_utterance("Out of quorvant main.", 30)
             if left is None:

@@ -67,15 +67,19 @@ def wait_until(condition, timeout, step=0.05):
 
 def wait_for_quiet(session, quiet=0.6, limit=15):
     """Waits until the session has said nothing more for `quiet` seconds (at
-    most `limit`): review mode sends no say while a key is already waiting, so
-    a test lets it finish before typing the next key."""
+    most `limit` seconds of the host's): review mode sends no say while a key
+    is already waiting, so a test lets it finish before typing the next key.
+    The quiet spell is counted on the guest's own clock where the session has
+    one (a loaded host slows the guest, not its clock's ticks)."""
+    clock = session.guest_ticks if session.has_clock() else time.monotonic
+    quiet = quiet * 18.2 if session.has_clock() else quiet
     deadline = time.monotonic() + limit
-    count, since = len(session.utterances()), time.monotonic()
-    while time.monotonic() < deadline and time.monotonic() - since < quiet:
+    count, since = len(session.utterances()), clock()
+    while time.monotonic() < deadline and clock() - since < quiet:
         time.sleep(0.05)
         now = len(session.utterances())
         if now != count:
-            count, since = now, time.monotonic()
+            count, since = now, clock()
 
 
 class FrameDecoder:
@@ -218,6 +222,62 @@ class Listener:
         """The bytes it sent back."""
         with self.lock:
             return bytes(self.sent_back)
+
+    def close(self):
+        self.stopping.set()
+        self.thread.join(timeout=5)
+        self.server.close()
+
+
+class GuestClock:
+    """The guest's own clock: the timer ticks TICKOUT.COM sends over COM2, one
+    byte a tick, the low byte of the BIOS count, to a loopback listener of
+    its own. `ticks()` is the number of ticks since the first byte came (None
+    before it), counted by the values, so that a byte left out loses nothing."""
+
+    def __init__(self):
+        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(1)
+        self.server.settimeout(0.2)
+        self.port = self.server.getsockname()[1]
+        self.lock = threading.Lock()
+        self.stopping = threading.Event()
+        self.count = None
+        self.last = None
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        connection = None
+        while not self.stopping.is_set() and connection is None:
+            try:
+                connection, _ = self.server.accept()
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+        if connection is None:
+            return
+        connection.settimeout(0.05)
+        with connection:
+            while not self.stopping.is_set():
+                try:
+                    data = connection.recv(4096)
+                except socket.timeout:
+                    continue
+                except OSError:
+                    break
+                if not data:
+                    break
+                with self.lock:
+                    for value in data:
+                        self.count = 0 if self.last is None else self.count + ((value - self.last) & 0xFF)
+                        self.last = value
+
+    def ticks(self):
+        with self.lock:
+            return self.count
 
     def close(self):
         self.stopping.set()
@@ -514,6 +574,11 @@ def start_xvfb(processes, folder=None):
     raise RuntimeError("Xvfb gave no display that a client could open")
 
 
+def tickout(args):
+    """TICKOUT.COM, which gives a session the guest's clock (GuestClock)."""
+    return os.path.join(args.tools, "TICKOUT.COM")
+
+
 def with_ticks(args, programs):
     """The programs of a session and TICKS.COM, which every session's machine gets."""
     return list(programs) + [os.path.join(args.tools, "TICKS.COM")]
@@ -528,6 +593,14 @@ class Steps:
 
     def frames(self):
         return self.listener.frames()
+
+    def has_clock(self):
+        """Whether `guest_ticks` gives the guest's clock."""
+        return getattr(self, "clock", None) is not None
+
+    def guest_ticks(self):
+        """The guest's timer ticks (None until the first is known)."""
+        return self.clock.ticks()
 
     def replies(self):
         """The bytes the host end sent back to the driver."""
@@ -550,6 +623,25 @@ class Steps:
     def wait_for_file(self, name, timeout=60):
         return wait_until(lambda: self.exists(name), timeout, self.file_step)
 
+    def pace(self, delay):
+        """The wait after a key typed: `delay` ms of the guest's clock, at
+        least two ticks. Keys typed by the host's clock come all at once to
+        a guest the load held back, and DOSBox's keyboard drops the scan
+        codes that overflow its buffer of 32: the typed line loses letters."""
+        if self.has_clock():
+            self.wait_ticks(max(2, -(-delay * 182 // 10000)), 30)
+        else:
+            time.sleep(delay / 1000)
+
+    def wait_ticks(self, ticks, timeout=60):
+        """Waits until the guest's own clock (`guest_ticks`) has gone on
+        `ticks` timer ticks, 18.2 a second of the guest's time; False when it
+        did not within `timeout` seconds of the host's."""
+        start = wait_until(lambda: self.guest_ticks() is not None, timeout) and self.guest_ticks()
+        if start is None or start is False:
+            return False
+        return bool(wait_until(lambda: self.guest_ticks() - start >= ticks, timeout))
+
     file_step = 0.05   # how often a wait looks for a file (reading it may cost)
 
     def text(self, name):
@@ -565,6 +657,8 @@ class Steps:
         end_processes(self.processes)
         if self.listener is not None:
             self.listener.close()
+        if getattr(self, "clock", None) is not None:
+            self.clock.close()
         if self.log is not None:
             self.log.close()
         if self.folder is not None and not self.args.keep:
@@ -583,15 +677,26 @@ class Session(Steps):
     link and an engine of the --voice program) is the host end of COM1 instead of the
     harness's own listener, its engines given `voice_options` too; voice="real time"
     has the engines take as long over each say as speaking it would. `settings`:
-    DOSBox settings over the harness's own (see `configuration`)."""
+    DOSBox settings over the harness's own (see `configuration`). `clock`: the
+    guest's clock on COM2 (GuestClock), TICKOUT.COM loaded first ("line": COM2
+    only, for a guest that loads TICKOUT.COM itself)."""
 
     def __init__(self, args, programs, autoexec, keyboard=False, cycles=20000, files=None,
                  listening=True, voice=False, stay=False, answer="at once", deaf=False,
-                 voice_options=(), settings=None):
+                 voice_options=(), settings=None, clock=False):
         self.args = args
         self.keyboard = keyboard
         self.processes = []
         self.listener = None
+        self.clock = None
+        if clock:
+            self.clock = GuestClock()
+            settings = dict(settings or {})
+            settings["serial"] = dict(settings.get("serial", {}), serial2=(
+                "nullmodem server:127.0.0.1 port:%d transparent:1" % self.clock.port))
+            if clock != "line":
+                programs = [tickout(args)] + list(programs)
+                autoexec = ["TICKOUT.COM"] + list(autoexec)
         self.voice = None
         self.log = None
         self.folder = None
@@ -692,11 +797,21 @@ class Session(Steps):
     def keys(self, *names, delay=120):
         """Types X key names (as xdotool takes them) into the DOSBox window."""
         self._xdotool("windowfocus", self.window)
-        self._xdotool("key", "--delay", str(delay), *names)
+        if not self.has_clock():
+            self._xdotool("key", "--delay", str(delay), *names)
+            return
+        for name in names:
+            self._xdotool("key", name)
+            self.pace(delay)
 
     def type_text(self, text, delay=120):
         self._xdotool("windowfocus", self.window)
-        self._xdotool("type", "--delay", str(delay), text)
+        if not self.has_clock():
+            self._xdotool("type", "--delay", str(delay), text)
+            return
+        for c in text:
+            self._xdotool("type", c)
+            self.pace(delay)
 
     def screen_image(self, first_row, rows):
         """Pixels of text rows first_row.. (1-based) of the DOSBox window (8x16 cells)."""

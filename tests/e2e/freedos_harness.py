@@ -42,14 +42,15 @@ class DosboxBootSession(qemu_harness.FloppyFiles, harness.Steps):
         self.staging = tempfile.mkdtemp(prefix="quorvant-freedos-")
         try:
             floppy = qemu_harness.Floppy(args.freedos, os.path.join(self.staging, self.IMAGE))
-            for program in harness.with_ticks(args, programs):
+            # The guest's clock: TICKOUT.COM loaded by FreeDOS, first.
+            for program in harness.with_ticks(args, [harness.tickout(args)] + list(programs)):
                 floppy.put_file(program)
             for name, data in (files or {}).items():
                 floppy.put(name, data)
-            floppy.autoexec(qemu_harness.autoexec_lines(autoexec, stay))
+            floppy.autoexec(qemu_harness.autoexec_lines(["TICKOUT.COM"] + list(autoexec), stay))
             self.session = harness.Session(args, [floppy.name], ["boot " + self.IMAGE],
                                            keyboard=keyboard, cycles=cycles, listening=listening,
-                                           voice=voice, stay=True)
+                                           voice=voice, stay=True, clock="line")
             floppy.name = self.session.path(self.IMAGE)
             self.floppy = floppy
         except BaseException:
@@ -67,6 +68,19 @@ class DosboxBootSession(qemu_harness.FloppyFiles, harness.Steps):
 
     def screen_image(self, first_row, rows):
         return self.session.screen_image(first_row, rows)
+
+    def guest_ticks(self):
+        return self.session.guest_ticks()
+
+    def has_clock(self):
+        return True
+
+    def screenshot(self, name):
+        self.session.screenshot(name)
+
+    @property
+    def folder(self):
+        return self.session.folder
 
     def dosbox_log(self):
         return self.session.dosbox_log()

@@ -8,8 +8,8 @@ A foreground program, WAITKEY.COM, reads keys through the BIOS until "z"
 takes no keys: it waits until a pop-up has held it still, then writes.
 """
 
+import os
 import struct
-import time
 
 import dosbox_harness as harness
 
@@ -18,10 +18,11 @@ ANNOUNCEMENT = "Press Alt & control & 1 to activate quorvant menu."
 REMOVED = "quorvant has been removed from memory."
 WORDS = b"A zebra crossing.\r\n"
 THREE_ROWS = b"First row.\r\nSecond row.\r\nThird row, before the change.\r\n"
-# Keeps the menu open about four times the 9 ticks after which POPWAIT takes a
-# stop for a pop-up.
+# Keeps the menu open four times the 9 ticks after which POPWAIT takes a stop
+# for a pop-up, counted on the guest's own clock: under load the guest runs
+# slower than the host, and QEMU's counted time by instructions.
 HOLD = object()
-HOLD_SECONDS = 2.0
+HOLD_TICKS = 36
 
 
 def spoken_row(text):
@@ -39,17 +40,23 @@ class KeySteps:
         return index + 1
 
     def screen_shown(self):
-        """The screen as text, for a failure's message, where the machine gives it."""
-        if not hasattr(self.session, "screen"):
-            return ""
-        return "\nscreen:\n" + "\n".join(row.rstrip() for row in self.session.screen())
+        """The screen as text, for a failure's message, where the machine gives
+        it; where it gives pixels only, a screenshot kept in the session's
+        folder (with --keep)."""
+        if hasattr(self.session, "screen"):
+            return "\nscreen:\n" + "\n".join(row.rstrip() for row in self.session.screen())
+        if hasattr(self.session, "screenshot") and self.session.args.keep:
+            name = os.path.join(self.session.folder, "failure-%d.png" % self.mark())
+            self.session.screenshot(name)
+            return "\nscreen: " + name
+        return ""
 
     def expect_words(self, words, after):
         """Waits until the utterances from `after` on, put together, hold `words`."""
         def heard():
             return words in " ".join(" ".join(self.session.utterances()[after:]).split())
-        self.assertTrue(harness.wait_until(heard, WAIT), "%r not heard; said: %r" % (
-            words, self.session.utterances()[after:]))
+        self.assertTrue(harness.wait_until(heard, WAIT), "%r not heard; said: %r%s" % (
+            words, self.session.utterances()[after:], self.screen_shown()))
 
     def mark(self):
         return len(self.session.utterances())
@@ -77,7 +84,8 @@ class KeySteps:
         seen = self.expect("In quorvant main.", seen)
         for key in keys:
             if key is HOLD:
-                time.sleep(HOLD_SECONDS)
+                self.assertTrue(self.session.wait_ticks(HOLD_TICKS, WAIT),
+                                "the guest's clock stood still in the menu")
             else:
                 self.session.keys(key)
         return self.expect("Out of quorvant main.", seen)

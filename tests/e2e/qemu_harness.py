@@ -222,6 +222,8 @@ class QemuSession(FloppyFiles, harness.Steps):
         self.monitor = None
         self.log = None
         self.folder = None
+        self.last_ticks = None
+        self.counted = 0
         try:
             self._start(programs, autoexec, files, listening, voice, stay, counted_time)
         except BaseException:
@@ -259,12 +261,12 @@ class QemuSession(FloppyFiles, harness.Steps):
         """Presses X key names (as the DOSBox tests give xdotool) through the monitor."""
         for name in names:
             self.monitor.human("sendkey %s" % qemu_key(name))
-            time.sleep(delay / 1000)
+            self.pace(delay)
 
     def type_text(self, text, delay=120):
         for c in text:
             self.monitor.human("sendkey %s" % qemu_character(c))
-            time.sleep(delay / 1000)
+            self.pace(delay)
 
     def _memory(self, address, words):
         out = self.monitor.human("xp /%dhx 0x%x" % (words, address))
@@ -293,6 +295,24 @@ class QemuSession(FloppyFiles, harness.Steps):
         cells, columns, _ = self.screen_cells()
         part = cells[(first_row - 1) * columns:(first_row - 1 + rows) * columns]
         return b"".join(c.to_bytes(2, "little") for c in part)
+
+    def has_clock(self):
+        return True
+
+    def guest_ticks(self):
+        """The BIOS tick count (0:46Ch), read out of guest memory: the guest's
+        own clock, which under -icount runs by instructions and otherwise
+        falls behind the host's when the host is loaded."""
+        low, high = self._memory(0x46C, 2)
+        ticks = high << 16 | low
+        if self.last_ticks is not None:
+            # Counted on by the steps between looks: the count starts again
+            # at midnight (1800B0h ticks a day), and a step of hours is the
+            # BIOS setting it from the real-time clock at boot.
+            step = (ticks - self.last_ticks) % 0x1800B0
+            self.counted += step if step < 18 * 3600 else 0
+        self.last_ticks = ticks
+        return self.counted
 
     def cursor(self):
         """(row, column), 1-based, of the active page's cursor."""

@@ -23,7 +23,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -60,12 +59,14 @@ def heard_text(texts):
 
 
 class Prompt(unittest.TestCase):
-    """One DOSBox session at the prompt, chatter switched on first."""
+    """One DOSBox session at the prompt, chatter switched on first; its waits
+    on the guest's own clock (TICKOUT.COM, loaded first)."""
     autoexec = ["@echo off", "SPEECH.COM > NUL", "QUORVANT.COM"]
+    clock = True
 
     def open_session(self, programs, files):
         self.session = harness.Session(ARGS, programs, self.autoexec, keyboard=True, voice=True,
-                                       stay=True, files=files)
+                                       stay=True, files=files, clock=self.clock)
         self.addCleanup(self.session.close)
         self.assertIsNotNone(self.session.wait_for_utterance(ANNOUNCEMENT, 60),
                              self.session.dosbox_log())
@@ -74,7 +75,7 @@ class Prompt(unittest.TestCase):
         seen = self.expect("In quorvant main.", seen)
         self.session.keys("c", "5")
         self.expect("Out of quorvant main.", seen)
-        time.sleep(1.0)
+        self.assertTrue(self.session.wait_ticks(18, WAIT), "the guest's clock stood still")
 
     def mark(self):
         return len(self.session.utterances())
@@ -88,17 +89,13 @@ class Prompt(unittest.TestCase):
     def command(self, line, quiet=2.5):
         """Types a command line and Enter; what was said while it ran (a
         listing without full stops comes after the quiet spell), once nothing
-        more has been said for `quiet` seconds: the texts as spoken, so that
-        joined they give back the text as written."""
+        more has been said for `quiet` seconds of the guest's clock (a loaded
+        host slows the guest and its output, not its clock's ticks): the
+        texts as spoken, so that joined they give back the text as written."""
         seen = self.mark()
         self.session.type_text(line)
         self.session.keys("Return")
-        last, since = self.mark(), time.monotonic()
-        deadline = since + WAIT
-        while time.monotonic() < deadline and time.monotonic() - since < quiet:
-            time.sleep(0.1)
-            if self.mark() != last:
-                last, since = self.mark(), time.monotonic()
+        harness.wait_for_quiet(self.session, quiet, WAIT)
         return [t for t in self.session.utterances()[seen:] if t.strip()]
 
     def lines_of(self, line):
@@ -126,7 +123,7 @@ class DosboxDos(Prompt):
         self.session.type_text("QUORVANT /U")
         self.session.keys("Return")
         self.expect(REMOVED, seen)
-        time.sleep(1.0)
+        self.assertTrue(self.session.wait_ticks(18, WAIT), "the guest's clock stood still")
         self.assertEqual(self.lines_of("DOSOUT"), [])
         self.command("DOSOUT > Z.TXT")
         self.assertEqual(self.session.text("Z.TXT"), self.session.text("X.TXT"))
@@ -171,10 +168,11 @@ class FreeDos(Prompt):
     def test_freedos_booted_in_dosbox_speaks_each_text_once(self):
         for program in (os.path.join(ARGS.dos, "SPEECH.COM"),
                         os.path.join(ARGS.dos, "QUORVANT.COM"),
-                        os.path.join(ARGS.tools, "DOSOUT.COM")):
+                        os.path.join(ARGS.tools, "DOSOUT.COM"), harness.tickout(ARGS)):
             self.onto_image(program)
         for name, data in (("SAMPLE.TXT", SAMPLE),
-                           ("AUTOEXEC.BAT", b"@ECHO OFF\r\nSPEECH.COM > NUL\r\nQUORVANT.COM\r\n")):
+                           ("AUTOEXEC.BAT", b"@ECHO OFF\r\nTICKOUT.COM\r\nSPEECH.COM > NUL\r\n"
+                                            b"QUORVANT.COM\r\n")):
             path = os.path.join(self.folder, name)
             with open(path, "wb") as f:
                 f.write(data)
@@ -182,6 +180,7 @@ class FreeDos(Prompt):
         with open(self.image, "rb") as f:
             floppy = f.read()
         self.autoexec = ["boot FD.IMG"]
+        self.clock = "line"              # FreeDOS loads TICKOUT.COM itself
         self.open_session([], {"FD.IMG": floppy})
         # FreeDOS's shell echoes the typed line through DOS too: it is heard
         # with what follows.

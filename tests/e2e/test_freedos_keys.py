@@ -14,7 +14,6 @@ prompt the keys are read by FreeDOS itself.
 import os
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -54,7 +53,7 @@ class KeysOnFreeDOS(FeatureSteps, unittest.TestCase):
     def at_prompt(self):
         # The autoexec has run to its end: the shell waits at its prompt.
         self.assertTrue(self.session.wait_for_file("PROMPT.TXT", 60), "no prompt")
-        time.sleep(0.5)
+        self.assertTrue(self.session.wait_ticks(9, WAIT), "the guest's clock stood still")
 
     def known_screen(self):
         self.start(["cls", "type KNOWN.TXT", "WAITKEY.COM z1"], ["WAITKEY.COM"],
@@ -109,7 +108,8 @@ class KeysOnFreeDOS(FeatureSteps, unittest.TestCase):
         self.expect("B", self.expect("ay", left))
         self.session.keys("BackSpace", "BackSpace")
         self.session.line("DOSCHECK /D")
-        self.assertTrue(self.session.wait_for_file("DATA.BIN", WAIT), "DOSCHECK /D wrote nothing")
+        self.assertTrue(self.session.wait_for_file("DATA.BIN", WAIT), "DOSCHECK /D wrote nothing; said: %r%s" % (
+            self.session.utterances()[left:], self.screen_shown()))
         data = harness.wait_until(lambda: len(self.session.read("DATA.BIN")) == 65536 and
                                   self.session.read("DATA.BIN"), WAIT)
         self.assertTrue(data, "DATA.BIN never whole")

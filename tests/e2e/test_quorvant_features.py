@@ -26,7 +26,7 @@ class Features(FeatureSteps, unittest.TestCase):
         programs += [os.path.join(ARGS.tools, name) for name in tools]
         self.session = harness.Session(ARGS, programs,
                                        ["@echo off", "SPEECH.COM > NUL", "QUORVANT.COM"] + autoexec,
-                                       keyboard=True, files=files)
+                                       keyboard=True, files=files, clock=True)
         self.addCleanup(self.session.close)
         self.assertTrue(self.session.wait_for_file("READY1.TXT", 60), self.session.dosbox_log())
 

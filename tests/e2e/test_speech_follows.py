@@ -112,6 +112,50 @@ class Follows(Session):
         self.session.keys("Escape")
         self.wait_frame("S", b"Out of screen review mode.", index)
 
+    def test_a_reading_cut_by_ctrl_stays_paced(self):
+        first = self.start_reading()
+        self.session.keys("ctrl")
+        index, _ = self.wait_frame("X", after=first + 1)
+        second, _ = self.wait_frame("S", spoken(ROWS[1]).encode(), index)
+        time.sleep(1.5)           # inside row 2
+        self.assertEqual([s for s in self.says(second + 1) if s.startswith("Row")], [], "row 3 waits")
+        self.assertIn("P", [k for _, k, _ in self.frames_since(second)], "row 2 is pinged")
+        self.session.keys("Escape")
+        self.wait_frame("X", after=second)
+        time.sleep(2.0)
+        self.assertNotIn("Out of screen review mode.", self.says(second), "Esc ended the reading only")
+        self.session.keys("Escape")
+        self.wait_frame("S", b"Out of screen review mode.", second)
+
+    def test_the_print_screen_stand_in_stops_speech_before_review_mode(self):
+        # Ctrl and Alt go down first (Ctrl stops what is said then); the P,
+        # taken by the kit, must stop what chatter says since.
+        self.start(["WAITKEY.COM z1", "POPWAIT.COM l2", "WAITKEY.COM z3"], ("WAITKEY.COM", "POPWAIT.COM"))
+        mark = self.count()
+        self.session.keys("ctrl+alt+1")
+        opening, _ = self.wait_frame("S", b"In quorvant main.", mark)
+        time.sleep(1.5)
+        self.session.keys("c", "5")
+        left, _ = self.wait_frame("S", b"Out of quorvant main.", opening)
+        self.session.keys("z")
+        self.assertTrue(self.session.wait_for_file("READY2.TXT", WAIT))
+        self.session.keys("ctrl+alt+1")
+        time.sleep(1.5)
+        self.session.keys("5")   # POPWAIT writes its listing through the BIOS
+        self.assertTrue(self.session.wait_for_file("DONE2.TXT", WAIT))
+        self.session._xdotool("keydown", "ctrl")
+        self.session._xdotool("keydown", "alt")
+        time.sleep(0.5)
+        pressed = self.count()    # after Ctrl's own stop
+        self.session._xdotool("key", "p")
+        self.session._xdotool("keyup", "alt")
+        self.session._xdotool("keyup", "ctrl")
+        entered, _ = self.wait_frame("S", b"In screen review mode.", pressed)
+        self.assertIn("X", [k for _, k, _ in self.frames_since(pressed)[:entered - pressed]],
+                      "a stop before the announcement")
+        self.session.keys("Escape")
+        self.wait_frame("S", b"Out of screen review mode.", entered)
+
     def test_esc_stops_a_spelled_row_at_once(self):
         self.start(["cls", "type TEXT.TXT", "WAITKEY.COM z1"], files={"TEXT.TXT": TEXT})
         after = self.enter_review()

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "loopback_listener.h"
+#include "peer_owner.h"
 #include "private_socket.h"
 
 namespace voice {
@@ -91,6 +92,13 @@ void Link::run() {
 void Link::accept_machine() {
     const int fd = ::accept4(machine_listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
+    std::string who;
+    if (!tcp_peer_is_me(fd, who)) {
+        // Any local user may connect to the port; only ours is the machine.
+        note("a connection of another user (%s) turned away", who.c_str());
+        ::close(fd);
+        return;
+    }
     if (machine_ >= 0) {
         // The line belongs to the machine that has it; a second connection
         // cannot take it over.

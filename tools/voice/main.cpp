@@ -3,13 +3,17 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "measure.h"
 #include "private_socket.h"
+#include "settings_file.h"
 #include "speaker.h"
 #include "transcript.h"
 #include "voice_server.h"
@@ -38,8 +42,13 @@ void usage(std::FILE* to) {
                  "  --wav-dir DIR      write each utterance to DIR/0001.wav, 0002.wav, ... instead of playing it\n"
                  "  --no-audio         speak to nowhere (the transcript is still written)\n"
                  "  --fast             with --wav-dir or --no-audio, do not take real time over speaking\n"
-                 "  --measure          send frames to itself and print the latencies, then exit\n",
-                 unsigned(kDefaultPort));
+                 "  --measure          send frames to itself and print the latencies, then exit\n"
+                 "  --capitals pitch|word|beep|none   how a capital letter spoken alone is heard (default pitch)\n"
+                 "  --punctuation none|some|most|all  which symbols of running text are named (default some)\n"
+                 "  --settings FILE    the settings file (default %s)\n"
+                 "  --save-settings    write the settings these options give to the settings file, then exit\n"
+                 "  --show-settings    print the settings in force, then exit\n",
+                 unsigned(kDefaultPort), voice::default_settings_path().c_str());
 }
 
 }  // namespace
@@ -49,7 +58,16 @@ int main(int argc, char** argv) {
     unsigned long port = kDefaultPort;
     const char* transcript_path = nullptr;
     const char* link_path = nullptr;
-    bool measure = false, log_replies = false, braille = false;
+    bool measure = false, log_replies = false, save_settings = false, show_settings = false;
+    // The settings file first: the options after it override what it says.
+    std::filesystem::path settings_path = voice::default_settings_path();
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--settings") == 0) settings_path = argv[i + 1];
+    voice::VoicePreferences preferences;
+    std::vector<std::string> problems;
+    if (!voice::read_settings(settings_path, preferences, problems))
+        problems.push_back("cannot read " + settings_path.string() + ": " + std::strerror(errno));
+    for (const std::string& problem : problems) std::fprintf(stderr, "quorvant-voice: %s\n", problem.c_str());
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool has_value = i + 1 < argc;
@@ -70,9 +88,25 @@ int main(int argc, char** argv) {
             options.output = voice::SpeakerOptions::Output::wav;
             options.wav_dir = argv[++i];
         } else if (a == "--braille") {
-            braille = true;
+            preferences.braille = true;
         } else if (a == "--speech-dispatcher") {
-            options.speech_dispatcher = true;
+            preferences.speech_dispatcher = true;
+        } else if (a == "--capitals" && has_value) {
+            if (!voice::parse(argv[++i], preferences.style.capitals)) {
+                std::fprintf(stderr, "quorvant-voice: --capitals takes pitch, word, beep or none, not %s\n", argv[i]);
+                return 2;
+            }
+        } else if (a == "--punctuation" && has_value) {
+            if (!voice::parse(argv[++i], preferences.style.punctuation)) {
+                std::fprintf(stderr, "quorvant-voice: --punctuation takes none, some, most or all, not %s\n", argv[i]);
+                return 2;
+            }
+        } else if (a == "--settings" && has_value) {
+            ++i;  // read above
+        } else if (a == "--save-settings") {
+            save_settings = true;
+        } else if (a == "--show-settings") {
+            show_settings = true;
         } else if (a == "--no-audio") {
             options.output = voice::SpeakerOptions::Output::none;
         } else if (a == "--fast") {
@@ -88,19 +122,26 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (measure) return voice::measure(options);
-
-    std::FILE* out = stdout;
-    if (transcript_path) {
-        // Appended to: engines started one after another in a session (the
-        // link outlives them) keep one transcript.
-        out = std::fopen(transcript_path, "a");
-        if (!out) {
-            std::fprintf(stderr, "quorvant-voice: cannot write %s: %s\n", transcript_path, std::strerror(errno));
+    options.speech_dispatcher = preferences.speech_dispatcher;
+    const bool braille = preferences.braille;
+    if (show_settings) {
+        std::printf("capitals = %s\npunctuation = %s\nspeech-dispatcher = %s\nbraille = %s\n",
+                    voice::name_of(preferences.style.capitals), voice::name_of(preferences.style.punctuation),
+                    preferences.speech_dispatcher ? "yes" : "no", braille ? "yes" : "no");
+        return 0;
+    }
+    if (save_settings) {
+        std::string why;
+        if (settings_path.empty() || !voice::write_settings(settings_path, preferences, why)) {
+            std::fprintf(stderr, "quorvant-voice: settings not saved: %s\n",
+                         settings_path.empty() ? "no place for them (set HOME or XDG_CONFIG_HOME)" : why.c_str());
             return 2;
         }
+        std::fprintf(stderr, "quorvant-voice: settings saved to %s\n", settings_path.c_str());
+        return 0;
     }
-    voice::Transcript transcript(out);
+    if (measure) return voice::measure(options);
+
     voice::Speaker speaker;
     std::string note;
     if (!speaker.open(options, note)) {
@@ -108,6 +149,28 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!note.empty()) std::fprintf(stderr, "quorvant-voice: %s\n", note.c_str());
+    speaker.set_style(preferences.style);
+
+    // A transcript that cannot be had costs the transcript, never the speech:
+    // the user hears why once, and the log says it too.
+    const std::string shown = transcript_path ? transcript_path : "on standard output";
+    const auto transcript_lost = [&speaker, shown](const std::string& why) {
+        std::fprintf(stderr, "quorvant-voice: the transcript %s cannot be written (%s); speaking on without it\n",
+                     shown.c_str(), why.c_str());
+        speaker.say("The transcript cannot be written: " + why + ".", voice::Clock::now());
+    };
+    std::FILE* out = stdout;
+    // Closed after the transcript, whose writer may still be writing to it.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(nullptr, std::fclose);
+    if (transcript_path) {
+        // Appended to: engines started one after another in a session (the
+        // link outlives them) keep one transcript.
+        out = std::fopen(transcript_path, "a");
+        owned.reset(out);
+        if (!out) transcript_lost(std::strerror(errno));
+    }
+    voice::Transcript transcript(out);
+    if (out) transcript.on_failure(transcript_lost);
 
     std::unique_ptr<voice::BrailleDisplay> display;
     if (braille) {
@@ -150,6 +213,5 @@ int main(int argc, char** argv) {
     }
     serving = nullptr;
     speaker.close();
-    if (out != stdout) std::fclose(out);
     return code;
 }

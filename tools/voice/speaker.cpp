@@ -2,6 +2,7 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "pronunciation.h"
@@ -22,6 +23,22 @@ int sample_rate = 0;         // espeak-ng is started once per process
 
 int on_synth(short* wav, int count, espeak_EVENT*) { return current ? current->on_samples(wav, count) : 1; }
 
+// A capital letter's pitch: three of the driver's steps above the voice's own
+// (below it when the voice is already near the top), so that it always differs.
+VoiceSettings raised(VoiceSettings v) {
+    v.pitch = v.pitch + 3 <= 9 ? uint16_t(v.pitch + 3) : uint16_t(v.pitch >= 3 ? v.pitch - 3 : 0);
+    return v;
+}
+
+// The beep before a capital letter: 40 ms of a soft 1500 Hz tone, 20 ms rest.
+std::vector<short> capital_beep(int rate) {
+    std::vector<short> samples(size_t(rate) * 60 / 1000, 0);
+    const size_t tone = size_t(rate) * 40 / 1000;
+    for (size_t i = 0; i < tone; ++i)
+        samples[i] = short(6000 * std::sin(2 * 3.14159265358979 * 1500 * double(i) / rate));
+    return samples;
+}
+
 double ms_since(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
@@ -38,6 +55,8 @@ bool Speaker::open(const SpeakerOptions& options, std::string& note) {
         }
     }
     rate_ = sample_rate;
+    // Which symbols are named is the style's choice, made in the text.
+    espeak_SetParameter(espeakPUNCTUATION, espeakPUNCT_NONE, 0);
     espeak_SetSynthCallback(on_synth);
     current = this;
     paced_ = options.paced;
@@ -94,11 +113,36 @@ void Speaker::set_voice(const VoiceSettings& settings) {
 void Speaker::say(std::string_view text, Clock::time_point arrival) {
     // speech-dispatcher's synthesiser here is espeak-ng too: the same table.
     std::string prepared = speakable(strip_markers(pronounce(text, Backend::espeak_ng)));
-    if (!has_sound(prepared)) prepared.clear();
     Item item;
-    item.text = std::move(prepared);
     item.arrival = arrival;
+    SpeechStyle style;
+    {
+        std::lock_guard lock(mutex_);
+        style = style_;
+    }
+    if (capital_letter(prepared)) {
+        // The voice is taken when the item is queued (enqueue): a raised
+        // pitch is marked here and applied there.
+        switch (style.capitals) {
+        case Capitals::pitch: item.raised_pitch = true; break;
+        // speech-dispatcher gives no way to put a tone before its speech.
+        case Capitals::beep: item.beep_first = !service_; [[fallthrough]];
+        case Capitals::word:
+            if (prepared.size() == 1 && !item.beep_first) prepared = "cap " + prepared;
+            break;
+        case Capitals::none: break;
+        }
+    } else {
+        prepared = punctuate(prepared, style.punctuation);
+    }
+    if (!has_sound(prepared)) prepared.clear();
+    item.text = std::move(prepared);
     enqueue(std::move(item));
+}
+
+void Speaker::set_style(const SpeechStyle& style) {
+    std::lock_guard lock(mutex_);
+    style_ = style;
 }
 
 void Speaker::ping(uint8_t sequence, Clock::time_point arrival) {
@@ -120,7 +164,7 @@ void Speaker::enqueue(Item item) {
             else if (oldest.connection == connection_) echo(oldest.sequence);
             queue_.pop_front();
         }
-        item.voice = voice_;
+        item.voice = item.raised_pitch ? raised(voice_) : voice_;
         item.connection = connection_;
         if (item.ping) {
             pinged_ = true;
@@ -302,6 +346,11 @@ int Speaker::on_samples(const short* wav, int count) {
             self->began_ = true;
             self->item_start_ = Clock::now();
             self->sink_->begin();
+            if (self->item_->beep_first) {
+                const std::vector<short> beep = capital_beep(self->rate_);
+                self->sink_->write(beep.data(), beep.size());
+                self->sent_ += beep.size();
+            }
             std::lock_guard lock(self->mutex_);
             ++self->begun_;
             self->figures_.start.push_back(ms_since(self->item_->arrival));

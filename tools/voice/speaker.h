@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "audio_sink.h"
+#include "speech_style.h"
 #include "speechd_voice.h"
 #include "voice_map.h"
 
@@ -56,6 +57,7 @@ public:
     void close();
 
     void set_voice(const VoiceSettings& settings);  // for the utterances after it
+    void set_style(const SpeechStyle& style);       // for the utterances after it
     // A text as the driver sent it (code page 437, phonetic markers included).
     // A text with nothing to say makes no sound and no WAV; it is finished when
     // it reaches the head of the queue. When the queue already holds
@@ -97,6 +99,8 @@ private:
         VoiceSettings voice;
         Clock::time_point arrival;
         bool ping = false;
+        bool beep_first = false;      // a capital letter, heard by a beep before it
+        bool raised_pitch = false;    // a capital letter, heard by its pitch
         uint8_t sequence = 0;         // ping: the byte to echo
         unsigned long connection = 0;  // ping: the connection it came on
     };
@@ -121,6 +125,7 @@ private:
     std::condition_variable idle_;   // waiters: an utterance began or ended
     std::deque<Item> queue_;
     VoiceSettings voice_;
+    SpeechStyle style_;
     bool busy_ = false;
     bool silence_due_ = false;
     bool quit_ = false;

@@ -60,6 +60,8 @@ std::unique_ptr<SpeechdVoice> SpeechdVoice::open(std::string& why) {
     spd_set_notification_on(c, SPD_END);
     spd_set_notification_on(c, SPD_CANCEL);
     spd_set_data_mode(c, SPD_DATA_TEXT);
+    // Which symbols are named is the voice's style, made in the text itself.
+    spd_set_punctuation(c, SPD_PUNCT_NONE);
     return v;
 }
 

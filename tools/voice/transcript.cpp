@@ -1,6 +1,8 @@
 #include "transcript.h"
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -51,6 +53,27 @@ struct Transcript::Shared {
     unsigned long dropped = 0;
     bool quit = false;
     bool done = false;
+    // Its own lock: a report that blocks (on a stuck standard error) never
+    // holds up the lines.
+    std::mutex report_mutex;
+    Report report;
+    bool failed = false;  // reported; writer only
+
+    void write(const std::deque<std::string>& batch) {
+        if (!out) return;
+        int error = 0;  // the first failure's
+        for (const std::string& l : batch)
+            if (std::fputs(l.c_str(), out) < 0 && !error) error = errno ? errno : EIO;
+        if (std::fflush(out) != 0 && !error) error = errno ? errno : EIO;
+        if (!error && std::ferror(out)) error = EIO;
+        if (!error) return;
+        const std::string why = std::strerror(error);
+        std::clearerr(out);
+        if (failed) return;
+        failed = true;
+        std::lock_guard lock(report_mutex);
+        if (report) report(why);
+    }
 
     void run() {
         std::unique_lock lock(mutex);
@@ -68,8 +91,7 @@ struct Transcript::Shared {
             batch.swap(lines);
             held = 0;
             lock.unlock();
-            for (const std::string& l : batch) std::fputs(l.c_str(), out);
-            std::fflush(out);
+            write(batch);
             lock.lock();
         }
         done = true;
@@ -89,6 +111,15 @@ Transcript::~Transcript() {
     shared_->quit = true;
     shared_->wake.notify_all();
     shared_->drained.wait_for(lock, std::chrono::seconds(2), [this] { return shared_->done; });
+    lock.unlock();
+    // A writer left behind must not report to what is about to go.
+    std::lock_guard report_lock(shared_->report_mutex);
+    shared_->report = nullptr;
+}
+
+void Transcript::on_failure(Report report) {
+    std::lock_guard lock(shared_->report_mutex);
+    shared_->report = std::move(report);
 }
 
 void Transcript::line(std::string_view text) {

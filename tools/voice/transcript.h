@@ -6,10 +6,13 @@
 // Lines are written by a thread of their own: the socket's reader only hands
 // them over, so a transcript that cannot be written (a full disk, a pipe
 // nobody reads) never stops the voice from reading the emulator's line.
+// An output that refuses lines (a full disk) is reported once, through
+// on_failure, and the voice speaks on.
 #pragma once
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +34,7 @@ public:
     // new lines are dropped, and a line says how many once writing catches up.
     static constexpr size_t kBacklog = 1 << 20;
 
+    // out null: no transcript (lines are taken and dropped).
     explicit Transcript(std::FILE* out, Clock::time_point start = Clock::now());
     // Writes what is waiting, giving up after two seconds on an output that
     // does not take it.
@@ -40,6 +44,12 @@ public:
 
     void write(const Frame& frame) { line(describe(frame)); }
     void line(std::string_view text);  // never blocks on the output
+
+    // Called once, on the writer's thread, the first time the output refuses
+    // what is written; why is the system's reason ("No space left on device").
+    // Writing goes on being tried; a later failure is not reported again.
+    using Report = std::function<void(const std::string& why)>;
+    void on_failure(Report report);
 
 private:
     struct Shared;

@@ -15,6 +15,7 @@
 
 #include "frame_decoder.h"
 #include "loopback_listener.h"
+#include "peer_owner.h"
 #include "replies.h"
 
 namespace voice {
@@ -73,6 +74,13 @@ void VoiceServer::run() {
         if (!(fds[0].revents & POLLIN)) continue;
         const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) continue;
+        std::string who;
+        if (!tcp_peer_is_me(connection, who)) {
+            // Any local user may connect to the port; only ours is the machine.
+            report("a connection of another user (%s) turned away", who.c_str());
+            ::close(connection);
+            continue;
+        }
         report("%s", "connected");
         if (!serve(connection)) return;
         report("%s", "the connection dropped; waiting for the next one");

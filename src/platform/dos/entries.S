@@ -70,8 +70,9 @@ interrupt_common:
         popw    %fs:8(%bp)
         popw    %fs:38(%bp)
         popw    %fs:36(%bp)
-        // Only the status flags come from the body; IF, TF and DF stay the
-        // interrupted program's.
+        // Only the status flags (pc/interrupt_flags.h) come from the block;
+        // IF, TF and DF stay the interrupted program's. For an entry that
+        // answers nothing in its flags, the block holds them as they came.
         popw    %cx
         andw    $0x08D5, %cx
         movw    %fs:50(%bp), %dx

@@ -156,8 +156,9 @@ write_vector:
 
 // void dos_interrupt_call(uint32_t routine, Registers* registers)
 // Enters `routine` as an INT instruction would (flags pushed, interrupts off,
-// far call) with the registers of the block, and stores what it returns
-// (flags included) back into the block. While the routine runs, an interrupt
+// far call) with the registers of the block, its status flags among them,
+// and stores what it returns (flags included) back into the block: a routine
+// that answers nothing in its flags gives the block's back unchanged. While the routine runs, an interrupt
 // that arrives on a foreign stack is given stack space below this frame and
 // below what the routine may keep on our stack before it moves to a stack of
 // its own: FreeDOS's INT 21h saves the caller's registers there, 24 bytes
@@ -179,6 +180,13 @@ dos_interrupt_call:
         leal    -foreign_call_room(%esp), %ecx
         movl    %ecx, entry_esp
         movl    %edx, %esi
+        pushfw                          // the INT's flags: ours, with the block's status flags
+        popw    %cx
+        andw    $0xF72A, %cx
+        movw    18(%esi), %ax
+        andw    $0x08D5, %ax
+        orw     %ax, %cx
+        pushw   %cx
         pushw   8(%esi)
         movw    0(%esi), %ax
         movw    2(%esi), %bx
@@ -189,7 +197,6 @@ dos_interrupt_call:
         movw    16(%esi), %es
         movw    14(%esi), %ds
         popw    %si
-        pushfw
         cli
         lcallw  *%ss:2(%esp)
         pushfw

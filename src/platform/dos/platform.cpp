@@ -3,6 +3,7 @@
 #include "platform/dos/dos.h"
 #include "chatter/chatter.h"
 #include "core/core.h"
+#include "pc/interrupt_flags.h"
 
 // ---- vectors, addresses, entries ------------------------------------------------
 FarPtr get_vector(uint8_t interrupt_number) { return unpacked(read_vector(interrupt_number)); }
@@ -56,6 +57,19 @@ STARTUP_ONLY void copy_from_copy(void* destination, uint16_t segment, const void
     far_copy_in(destination, segment, code_offset(object), count);
 }
 
+namespace {
+// Bit n set: common entry n answers in its flags (entry numbers as above).
+constexpr uint16_t entries_answering_in_flags = [] {
+    uint16_t mask = 0;
+    for (uint8_t n = 0; n < kit_first_entry; ++n)
+        if (answers_in_flags(static_cast<Entry>(n))) mask = static_cast<uint16_t>(mask | 1u << n);
+    for (uint8_t n = 0; n <= static_cast<uint8_t>(KitEntry::multiplex); ++n)
+        if (answers_in_flags(static_cast<KitEntry>(n)))
+            mask = static_cast<uint16_t>(mask | 1u << (kit_first_entry + n));
+    return mask;
+}();
+} // namespace
+
 extern "C" uint32_t platform_interrupt(Registers* registers, uint32_t entry_number) {
     // BIOS video and DOS output calls run with interrupts allowed; chatter's
     // bodies may speak from inside them.
@@ -70,8 +84,11 @@ extern "C" uint32_t platform_interrupt(Registers* registers, uint32_t entry_numb
         if (keyboard_depth == 0) keyboard_code = port_read(0x60);
         keyboard_depth = static_cast<uint8_t>(keyboard_depth + 1);
     }
+    const uint16_t entered = registers->flags;
     uint32_t next = packed(interrupt_bodies[entry_number](*registers));
     if (keyboard) keyboard_depth = static_cast<uint8_t>(keyboard_depth - 1);
+    // The entry copies the block's status flags into the interrupted frame.
+    if (!(entries_answering_in_flags >> entry_number & 1)) registers->flags = entered;
     return next;
 }
 

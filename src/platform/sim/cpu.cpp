@@ -20,6 +20,7 @@
 
 #include "chatter/chatter.h"
 #include "core/core.h"
+#include "pc/interrupt_flags.h"
 #include "pc/machine.h"
 #include "platform/sim/machine.h"
 
@@ -157,6 +158,15 @@ void place_plain_routine(FarPtr address, std::function<void(Registers&)> routine
     });
 }
 
+Routine entered_as_interrupt(bool answers_in_flags, Routine body) {
+    return [answers_in_flags, body](Registers& r) {
+        const uint16_t entered = r.flags;
+        const FarPtr next = body(r);
+        r.flags = flags_returned(answers_in_flags, entered, r.flags);
+        return next;
+    };
+}
+
 bool run_routine_at(FarPtr address, Registers& registers, FarPtr& next) {
     auto it = routines.find(linear(address.segment, address.offset));
     if (it == routines.end()) return false;
@@ -227,31 +237,36 @@ void bios_call(uint8_t interrupt_number, Registers& registers) {
     call_interrupt_routine(get_vector(interrupt_number), registers);
 }
 
-FarPtr entry_address(Entry entry) {
-    const FarPtr at{static_cast<uint16_t>(entry_offset + 16 * static_cast<uint8_t>(entry)),
-                    program_segment()};
-    if (has_routine(at)) return at;
+namespace {
+Routine entry_body(Entry entry) {
     switch (entry) {
-    case Entry::keyboard: place_routine(at, keyboard_entry(keyboard_handler)); break;
-    case Entry::print_screen: place_routine(at, print_screen_handler); break;
-    case Entry::video: place_routine(at, int10_hook); break;
+    case Entry::keyboard: return keyboard_entry(keyboard_handler);
+    case Entry::print_screen: return print_screen_handler;
+    case Entry::video: return int10_hook;
     // As the DOS build's filters (entries.S): only console output reaches
     // the body, and DOS carries the call out with dos_output_running set.
     case Entry::dos_output:
-        place_routine(at, [](Registers& r) {
+        return [](Registers& r) {
             const uint8_t function = high_byte(r.ax);
             if (function != 0x02 && function != 0x06 && function != 0x09 && function != 0x40)
                 return old_int21;
             return output_call(dos_output_hook, r);
-        });
-        break;
+        };
     case Entry::fast_console:
-        place_routine(at, [](Registers& r) {
+        return [](Registers& r) {
             if (dos_output_running) return old_int29;
             return output_call(fast_console_hook, r);
-        });
-        break;
+        };
     }
+    return [](Registers&) { return FarPtr{0, 0}; };
+}
+} // namespace
+
+FarPtr entry_address(Entry entry) {
+    const FarPtr at{static_cast<uint16_t>(entry_offset + 16 * static_cast<uint8_t>(entry)),
+                    program_segment()};
+    if (has_routine(at)) return at;
+    place_routine(at, entered_as_interrupt(answers_in_flags(entry), entry_body(entry)));
     return at;
 }
 

@@ -2,6 +2,7 @@
 // kit's entries lie in the program's code, the small entries of its own (the
 // disk count, the keyboard intercept, Ctrl+Break, critical errors), and the
 // primitives the kit's policy (src/pc) runs on.
+#include "pc/interrupt_flags.h"
 #include "pc/machine.h"
 #include "platform/sim/machine.h"
 
@@ -67,7 +68,7 @@ using namespace sim::detail;
 
 uint32_t kit_entry_vector(KitEntry entry) {
     const FarPtr at{static_cast<uint16_t>(kit_offset + 16 * static_cast<uint8_t>(entry)), code_segment};
-    if (!has_routine(at)) place_routine(at, body_of(entry));
+    if (!has_routine(at)) place_routine(at, entered_as_interrupt(answers_in_flags(entry), body_of(entry)));
     return packed(at);
 }
 

@@ -69,6 +69,10 @@ using Routine = std::function<FarPtr(Registers&)>;
 void place_routine(FarPtr address, Routine routine);
 void place_plain_routine(FarPtr address, std::function<void(Registers&)> routine);
 bool has_routine(FarPtr address);
+// A body behind one of our interrupt entries, wrapped as the DOS build's
+// common entry treats it: the body's status flags reach the caller only
+// where the entry answers in its flags.
+Routine entered_as_interrupt(bool answers_in_flags, Routine body);
 // Calls what lies at a far address, as a far call (the speech driver).
 void far_call(FarPtr address, Registers& registers);
 

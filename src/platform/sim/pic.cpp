@@ -13,6 +13,17 @@ namespace sim::detail {
 namespace {
 uint8_t in_service = 0;
 uint8_t requested = 0;
+// The flags of the program each interrupt stops: every pattern of the status
+// flags and of DF in turn, with interrupts allowed.
+uint8_t interrupted_count = 0;
+uint16_t next_interrupted_flags() {
+    constexpr uint16_t bits[] = {0x0001, 0x0004, 0x0010, 0x0040, 0x0080, 0x0400, 0x0800};
+    ++interrupted_count;
+    uint16_t flags = 0x0202; // IF, and the bit that is always set
+    for (uint8_t k = 0; k < 7; ++k)
+        if (interrupted_count >> k & 1) flags = static_cast<uint16_t>(flags | bits[k]);
+    return flags;
+}
 } // namespace
 
 // Enters the vector of each line requested, as the interrupted code goes on.
@@ -28,12 +39,20 @@ void take_irq_requests() {
             continue;
         }
         in_service |= bit;
+        const uint16_t interrupted_flags = next_interrupted_flags();
         Registers r{};
+        r.flags = interrupted_flags;
         bios_call(static_cast<uint8_t>(0x08 + line), r);
+        // A program stopped between a compare and its jump must find its flags.
+        if (r.flags != interrupted_flags)
+            sim::add_event("crash \"interrupt request " + std::to_string(line) + " changed the program's flags\"");
     }
 }
 
-void pic_reset() { in_service = requested = 0; }
+void pic_reset() {
+    in_service = requested = 0;
+    interrupted_count = 0;
+}
 
 void request_irq(uint8_t line) { requested = static_cast<uint8_t>(requested | 1u << line); }
 void withdraw_irq(uint8_t line) { requested = static_cast<uint8_t>(requested & ~(1u << line)); }

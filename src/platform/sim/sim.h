@@ -180,6 +180,11 @@ void poke_bytes(uint16_t segment, uint16_t offset, const std::vector<uint8_t>& b
 void install_routine_at(FarPtr address, const std::function<void(Registers&)>& routine);
 // Whether the answering voice still has says to speak (time passes by ticks).
 bool voice_speaking();
+// The voice's end of the line goes away, with no word to the driver (no link
+// between): what is sent meanwhile is lost, pings too. Coming back, a voice
+// that greets (answering or deaf) greets the driver again.
+void voice_goes();
+void voice_comes_back();
 // The speech driver as set up: where its signature lies and its INT 7Eh routine.
 FarPtr driver_address();
 FarPtr driver_key_routine();

@@ -26,13 +26,22 @@ constexpr uint8_t pace_request = 1;   // AH of a say that waits for the voice
 
 // Our driver queues: a say returns as soon as its frame is on its way, and the
 // voice at the other end of the line speaks it later. With a voice that
-// greeted it, the driver hears when each say has been spoken.
+// greeted it, a paced say is followed by a ping, which the voice echoes once
+// everything before it has been spoken.
 struct Line {
     bool voice_here = false;            // greeted, and not found deaf since
     std::deque<uint32_t> finishing;     // when each say on its way will have been spoken
     uint32_t last_progress = 0;
     bool protected_text = false;        // the last text was said under a quiet routine
     FarPtr old_keyboard{0, 0};
+    // The ping a paced say waits for: queued behind its say, it has not begun
+    // on the line until time moves on, and a stop before then drops it.
+    bool ping_out = false;              // sent and not yet echoed
+    bool ping_received = false;         // reached the voice
+    bool ping_lost = false;             // dropped by a stop, or sent into the void
+    uint32_t ping_queued_at = 0;        // when its say's frame has gone out
+    bool voice_away = false;            // the voice's end of the line is gone
+    bool greeting = false;              // a greeting waits in the driver's UART
 } line;
 
 // Keys a script presses in the middle of a say.
@@ -50,17 +59,32 @@ void press_armed_keys() {
 
 uint32_t now() { return shared->milliseconds; }
 
-// What the voice has spoken by now.
+// Every ping sent counts as echoed: a paced say waits no more.
+void all_done() { line.ping_out = false; }
+
+void echo() {
+    line.ping_out = false;
+    line.last_progress = now();
+    line.voice_here = true;
+}
+
+// What the voice has spoken by now, and what it has sent back.
 void listen() {
-    if (sim::setup().voice != sim::Voice::answering) return;
-    while (!line.finishing.empty() && line.finishing.front() <= now()) {
-        line.finishing.pop_front();
-        line.last_progress = now();
+    if (line.greeting) {
+        line.greeting = false;
         line.voice_here = true;
+        all_done();   // a new voice never echoes the old pings
     }
+    if (line.ping_out && !line.ping_received && !line.ping_lost && now() > line.ping_queued_at)
+        line.ping_received = true;
+    if (sim::setup().voice != sim::Voice::answering) return;
+    // Says are not answered themselves: only an echo tells the driver anything.
+    while (!line.finishing.empty() && line.finishing.front() <= now()) line.finishing.pop_front();
+    if (line.ping_out && line.ping_received && line.finishing.empty()) echo();
 }
 
 void queue_say(uint8_t length) {
+    if (line.voice_away) return;   // into the void
     const uint32_t begins = line.finishing.empty() ? now() : std::max(now(), line.finishing.back());
     line.finishing.push_back(begins + uint32_t(length) * sim::setup().voice_milliseconds_per_character);
 }
@@ -80,21 +104,38 @@ bool switched_on() {
     return far_read16(k.segment, static_cast<uint16_t>(k.offset + 34)) == 0x9090;
 }
 
+// Drops the frames not yet begun (a ping among them) and sends a stop; the
+// voice drops its queue, all of it counts as done, and it echoes the latest
+// ping it received. The stop finishes the awaited ping either way.
 void stop() {
     sim::add_event("stop");
-    line.finishing.clear();   // the voice drops its queue: all of it counts as done
+    line.finishing.clear();
     line.last_progress = now();
+    if (line.ping_out && line.ping_received && sim::setup().voice == sim::Voice::answering) echo();
+    if (!line.ping_received) line.ping_lost = true;
+    all_done();
 }
 
-// A paced say returns when the voice has caught up, a key is waiting, or the
-// voice has made no progress for 2 s plus 110 ms a character (deaf from then on).
+// A key may stop speech: INT 7Eh is the driver's own switched-on routine and
+// the last text was not said under a quiet one.
+bool key_stops() { return !line.protected_text && our_routine() && switched_on(); }
+
+// A paced say returns when the voice has echoed its ping, a key is waiting,
+// or the voice has made no progress for 2 s plus 110 ms a character (deaf
+// from then on).
 void pace(uint8_t length) {
     if (!line.voice_here) return;
     const uint32_t patience = 2000 + 110u * length;
     line.last_progress = now();
+    line.ping_out = true;
+    line.ping_received = false;
+    line.ping_lost = line.voice_away;
+    // It begins once its say's frame is out: 87 us a byte at 115200 bit/s.
+    line.ping_queued_at = now() + (uint32_t(length + 4) * 87 + 999) / 1000;
+    press_armed_keys();
     for (;;) {
         listen();
-        if (line.finishing.empty() || key_answer()) return;
+        if (!line.ping_out || key_answer()) return;
         if (now() - line.last_progress > patience) {
             line.voice_here = false;
             return;
@@ -114,7 +155,7 @@ FarPtr keyboard(Registers& r) {
     if (line.protected_text) return FarPtr{0, 0};
     if (bda16(0x1C) != tail && key_answer())
         stop();
-    else if ((bda8(0x17) & ~shifts & 0x04) && our_routine() && switched_on())
+    else if ((bda8(0x17) & ~shifts & 0x04) && key_stops())
         stop();
     return FarPtr{0, 0};
 }
@@ -126,6 +167,9 @@ void driver_entry(Registers& r) {
     listen();
     switch (low_byte(r.ax)) {
     case 1: sim::add_event("init"); break;
+    case 3:   // the screen reader's stop, for the keys it takes for itself
+        if (key_stops()) stop();
+        break;
     case 2:
         sim::add_event("voice " + number(stack_word(10)) + " " + number(stack_word(8)) + " " +
                        number(stack_word(6)) + " " + number(stack_word(4)));
@@ -144,8 +188,11 @@ void driver_entry(Registers& r) {
         if (length != 0 && paced && key_answer()) break;
         sim::add_event("say \"" + sim::escape(text) + "\"");
         queue_say(length);
-        press_armed_keys();
-        if (paced) pace(length);
+        // Empty says only end a group: never paced.
+        if (paced && length != 0 && line.voice_here)
+            pace(length);
+        else
+            press_armed_keys();
         break;
     }
     default: sim::add_event("driver " + number(low_byte(r.ax))); break;
@@ -233,6 +280,16 @@ void press_during_say(const std::vector<std::string>& keys, int say) {
 }
 bool keys_armed() { return !armed.keys.empty(); }
 void disarm_keys() { armed = Armed{}; }
+void voice_goes() {
+    line.voice_away = true;
+    line.finishing.clear();
+    if (!line.ping_received) line.ping_lost = true;
+    all_done();
+}
+void voice_comes_back() {
+    line.voice_away = false;
+    line.greeting = setup().voice != Voice::none;
+}
 bool voice_speaking() {
     listen();
     return setup().voice == Voice::answering && !line.finishing.empty();

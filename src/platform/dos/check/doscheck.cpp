@@ -63,10 +63,12 @@ FarPtr keyboard_body(Registers& r) {
     return FarPtr{0, 0};
 }
 uint16_t chained_to;
+bool video_answers_in_carry;
 FarPtr print_screen_body(Registers&) { return entry_address(Entry::video); }
 FarPtr video_body(Registers& r) {
     chained_to = r.ax;
     r.bx = 0x5678;
+    if (video_answers_in_carry) r.flags |= carry_flag;
     return FarPtr{0, 0};
 }
 } // namespace
@@ -167,8 +169,19 @@ void check_entries() {
               seen.si == 0x5555 && seen.di == 0x6666 && seen.bp == 0x7777 && seen.ds == 0x8888 &&
               seen.es == 0x9999,
           "the body sees the caller's registers");
-    check(r.ax == 0x1234 && (r.flags & carry_flag) && r.bx == 0x2222 && r.bp == 0x7777 && r.ds == 0x8888,
-          "the body's registers and carry come back");
+    check(r.ax == 0x1234 && !(r.flags & carry_flag) && r.bx == 0x2222 && r.bp == 0x7777 && r.ds == 0x8888,
+          "the body's registers come back, the caller's flags stay");
+    r.ax = 0x1233;
+    r.flags = carry_flag | zero_flag;
+    bios_call(0x60, r);
+    check(r.ax == 0x1234 && (r.flags & (carry_flag | zero_flag)) == (carry_flag | zero_flag),
+          "the caller's carry and zero stay set");
+    set_vector(0x60, entry_address(Entry::video));
+    video_answers_in_carry = true;
+    r.flags = 0;
+    bios_call(0x60, r);
+    video_answers_in_carry = false;
+    check((r.flags & carry_flag) && r.bx == 0x5678, "a service's carry comes back");
     set_vector(0x61, entry_address(Entry::print_screen));
     r.ax = 0x4321;
     r.bx = 0;
