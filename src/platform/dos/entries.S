@@ -203,9 +203,9 @@ dos_old_int13:
 // INT 15h: the keyboard intercept (AH = 4Fh, AL = scan code) that the BIOS's
 // INT 9 handler calls after reading port 60h itself. Inside our keyboard
 // handlers the BIOS is handed the scan code read when the interrupt began:
-// the key click lies between that read and the BIOS's own, and by then the
-// keyboard controller may already show the next byte (DOSBox sends it 0.3 ms
-// after a read), which the BIOS would take twice and the first lost.
+// the keyboard controller may show the next byte 0.3 ms after a read (DOSBox),
+// and a BIOS that read it would take it twice and the first lost. Our
+// handlers chain to the BIOS before anything that takes time (the click).
         .globl  dos_intercept_entry, dos_old_int15
 dos_intercept_entry:
         pushfw

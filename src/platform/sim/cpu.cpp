@@ -240,7 +240,7 @@ void bios_call(uint8_t interrupt_number, Registers& registers) {
 namespace {
 Routine entry_body(Entry entry) {
     switch (entry) {
-    case Entry::keyboard: return keyboard_handler;
+    case Entry::keyboard: return keyboard_entry(keyboard_handler);
     case Entry::print_screen: return print_screen_handler;
     case Entry::video: return int10_hook;
     // As the DOS build's filters (entries.S): only console output reaches

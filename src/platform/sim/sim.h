@@ -54,6 +54,11 @@ struct Setup {
     // The drive's size in bytes: the files in the root together never grow
     // past it, and a write that would only writes what fits. 0: no limit.
     uint32_t disk_bytes = 0;
+    // Whether reading port 60h takes back the keyboard's interrupt request
+    // for the byte read, as DOSBox-X does: a byte that came and was read
+    // while the interrupt of the byte before it ran has none of its own.
+    // DOSBox 0.74 keeps the request and takes it after that interrupt.
+    bool keyboard_read_takes_request = false;
 };
 
 // A fresh machine: memory cleared, BIOS data area and vectors set up, events
