@@ -171,4 +171,5 @@ uint8_t kit_resident_hooks(KitHook* hooks, uint8_t capacity);
 // ---- the speech driver --------------------------------------------------------------
 // One far call to the driver's entry: BP pushed, SP saved, the words pushed in
 // the order given, AX as given (AL the command), far call, SP restored, BP popped.
-void driver_far_call(FarPtr entry, uint16_t ax, const uint16_t* words, uint8_t count);
+// The result is AX as the driver left it.
+uint16_t driver_far_call(FarPtr entry, uint16_t ax, const uint16_t* words, uint8_t count);

@@ -20,7 +20,7 @@ extern volatile uint8_t keyboard_depth;
 extern volatile uint8_t keyboard_code;
 
 void dos_interrupt_call(uint32_t routine, Registers* registers);
-void dos_driver_call(uint32_t entry, uint32_t ax_and_count, const uint16_t* words);
+uint16_t dos_driver_call(uint32_t entry, uint32_t ax_and_count, const uint16_t* words);
 [[noreturn]] void dos_exit(uint8_t code);
 uint32_t platform_interrupt(Registers* registers, uint32_t entry_number);
 }

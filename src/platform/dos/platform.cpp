@@ -192,8 +192,8 @@ STARTUP_ONLY uint16_t program_top_segment() {
 }
 
 // ---- the speech driver ------------------------------------------------------------------
-void driver_far_call(FarPtr entry, uint16_t ax, const uint16_t* words, uint8_t count) {
-    dos_driver_call(packed(entry), ax | static_cast<uint32_t>(count) << 16, words);
+uint16_t driver_far_call(FarPtr entry, uint16_t ax, const uint16_t* words, uint8_t count) {
+    return dos_driver_call(packed(entry), ax | static_cast<uint32_t>(count) << 16, words);
 }
 
 // Static objects with destructors would register them here; the program never
