@@ -36,12 +36,14 @@ protected:
         background_run(2);   // the menu's own words have left the ring
         sim::clear_events();
     }
-    // What was said, trimmed, without the empty texts.
-    static Texts said() {
+    // Texts trimmed, without the empty ones.
+    static Texts phrases(const Texts& texts) {
         Texts out;
-        for (const std::string& text : spoken()) out.push_back(trimmed(text));
+        for (const std::string& text : texts)
+            if (!text.empty()) out.push_back(trimmed(text));
         return out;
     }
+    static Texts said() { return phrases(sim::utterances()); }
 };
 
 TEST_F(ChatterFlood, WhatTheLineCannotTakeIsDroppedAndOneMarkerSaysSo) {
@@ -56,7 +58,9 @@ TEST_F(ChatterFlood, WhatTheLineCannotTakeIsDroppedAndOneMarkerSaysSo) {
         ASSERT_LT(flood.size(), 200u);
         // What got through is the start of the listing, each line whole.
         for (size_t i = 0; i < flood.size(); ++i) EXPECT_EQ(flood[i], line(int(i) + 1));
-        EXPECT_FALSE(sim::dropped_utterances().empty());
+        // One phrase was dropped; from then until the next tick chatter passed
+        // the program's calls straight on, hearing nothing.
+        EXPECT_EQ(phrases(sim::dropped_utterances()), (Texts{line(int(flood.size()) + 1)}));
 
         // The line catches up; the next phrases are heard, the first led by
         // the marker, once.
@@ -64,7 +68,7 @@ TEST_F(ChatterFlood, WhatTheLineCannotTakeIsDroppedAndOneMarkerSaysSo) {
         background_run(1);
         way.write("After the flood. Still here.");
         EXPECT_EQ(said(), (Texts{marker, "After the flood.", "Still here."}));
-        EXPECT_TRUE(sim::dropped_utterances().empty());
+        EXPECT_TRUE(phrases(sim::dropped_utterances()).empty());
     }
 }
 
@@ -85,7 +89,7 @@ TEST_F(ChatterFlood, OutputTheLineKeepsUpWithIsSpokenWholeWithoutAMarker) {
             expected.push_back(line(n));
         }
         EXPECT_EQ(said(), expected);
-        EXPECT_TRUE(sim::dropped_utterances().empty());
+        EXPECT_TRUE(phrases(sim::dropped_utterances()).empty());
     }
 }
 

@@ -11,6 +11,7 @@ constinit bool chatter_on = false;
 constinit CountedString<255> chatter_buffer = {};
 constinit uint8_t chatter_quiet_count = 0;
 constinit CapturedCall captured_call = {0, 0, 0, 0, 0};
+constinit volatile bool chatter_deaf = false;
 
 namespace {
 
@@ -107,10 +108,12 @@ void chatter_flush() {
     // While the marker finds no room, the phrase after it is dropped too; the
     // stretch ends with the first phrase the driver takes.
     if (skipping != skipped_unsaid) speak();
-    if (!driver_dropped)
+    if (!driver_dropped) {
         skipping = nothing_skipped;
-    else if (skipping == nothing_skipped)
-        skipping = skipped_unsaid;
+        return;
+    }
+    if (skipping == nothing_skipped) skipping = skipped_unsaid;
+    chatter_deaf = true;
 }
 
 void chatter_quiet_tick() {

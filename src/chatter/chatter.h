@@ -11,6 +11,11 @@ extern bool chatter_on;
 extern CountedString<255> chatter_buffer;
 extern uint8_t chatter_quiet_count;
 extern CapturedCall captured_call;
+// Set when the driver dropped a phrase (the serial line cannot keep up),
+// cleared at the next timer tick: meanwhile chatter's vectors pass every call
+// straight on (the platform's entries look at it), so a flood of output costs
+// the program a few instructions a call, not a hearing each.
+extern volatile bool chatter_deaf;
 
 // Chatter's state after installation: off, buffer empty, count 0.
 void reset_chatter();

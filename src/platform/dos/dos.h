@@ -8,6 +8,7 @@ extern "C" {
 extern uint8_t interrupt_stack_top[];
 extern uint8_t resident_top_paragraphs[];
 extern uint8_t dos_entries[];
+extern uint8_t video_entry[];
 extern uint8_t dos_output_entry[];
 extern uint8_t fast_console_entry[];
 extern uint8_t dos_disk_entry[];

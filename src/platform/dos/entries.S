@@ -140,8 +140,19 @@ return_from_interrupt:
         jmp     dos_entries + 8 * \number
         .endm
 
-// INT 21h while chatter listens: console output to the body, the rest
-// straight on.
+// INT 10h while chatter listens: straight on while chatter is deaf.
+        .globl  video_entry
+video_entry:
+        pushw   %ds
+        movw    %cs:code_data_segment, %ds
+        cmpb    $0, chatter_deaf
+        popw    %ds
+        jne     1f
+        jmp     dos_entries + 8 * 2
+1:      chain_to old_int10
+
+// INT 21h while chatter listens: console output to the body unless chatter
+// is deaf, the rest straight on.
         .globl  dos_output_entry, fast_console_entry
 dos_output_entry:
         pushfw
@@ -153,9 +164,14 @@ dos_output_entry:
         je      1f
         cmpb    $0x40, %ah
         je      1f
-        popfw
+2:      popfw
         chain_to old_int21
-1:      popfw
+1:      pushw   %ds
+        movw    %cs:code_data_segment, %ds
+        cmpb    $0, chatter_deaf
+        popw    %ds
+        jne     2b
+        popfw
         output_call 3
 
 // INT 29h: inside DOS's own output call the text is heard already.
@@ -164,7 +180,9 @@ fast_console_entry:
         pushw   %ds
         movw    %cs:code_data_segment, %ds
         cmpb    $0, dos_output_running
-        popw    %ds
+        jne     2f
+        cmpb    $0, chatter_deaf
+2:      popw    %ds
         jne     1f
         popfw
         output_call 4

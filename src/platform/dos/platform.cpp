@@ -24,6 +24,7 @@ FarPtr common_entry_address(uint8_t entry_number) {
 }
 // DOS's output vectors enter through a filter of their own (entries.S).
 FarPtr entry_address(Entry entry) {
+    if (entry == Entry::video) return code_address(video_entry);
     if (entry == Entry::dos_output) return code_address(dos_output_entry);
     if (entry == Entry::fast_console) return code_address(fast_console_entry);
     return common_entry_address(static_cast<uint8_t>(entry));

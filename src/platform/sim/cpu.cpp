@@ -234,20 +234,24 @@ FarPtr entry_address(Entry entry) {
     switch (entry) {
     case Entry::keyboard: place_routine(at, keyboard_handler); break;
     case Entry::print_screen: place_routine(at, print_screen_handler); break;
-    case Entry::video: place_routine(at, int10_hook); break;
-    // As the DOS build's filters (entries.S): only console output reaches
-    // the body, and DOS carries the call out with dos_output_running set.
+    // As the DOS build's filters (entries.S): nothing reaches the bodies
+    // while chatter is deaf, only console output reaches DOS's, and DOS
+    // carries the call out with dos_output_running set.
+    case Entry::video:
+        place_routine(at, [](Registers& r) { return chatter_deaf ? old_int10 : int10_hook(r); });
+        break;
     case Entry::dos_output:
         place_routine(at, [](Registers& r) {
             const uint8_t function = high_byte(r.ax);
             if (function != 0x02 && function != 0x06 && function != 0x09 && function != 0x40)
                 return old_int21;
+            if (chatter_deaf) return old_int21;
             return output_call(dos_output_hook, r);
         });
         break;
     case Entry::fast_console:
         place_routine(at, [](Registers& r) {
-            if (dos_output_running) return old_int29;
+            if (dos_output_running || chatter_deaf) return old_int29;
             return output_call(fast_console_hook, r);
         });
         break;
