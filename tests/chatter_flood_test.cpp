@@ -1,6 +1,7 @@
 // Chatter under a flood of output: the program is never held to the serial
-// line's pace. What the driver's ring has no room for is dropped, and the
-// first phrase heard after a dropped stretch is led by one "skipped".
+// line's pace. What the driver's ring has no room for is dropped; chatter
+// then hears nothing until a whole tick has passed without output, and says
+// "skipped" once for the stretch it lost.
 #include "pc_fixture.h"
 
 namespace {
@@ -58,14 +59,19 @@ TEST_F(ChatterFlood, WhatTheLineCannotTakeIsDroppedAndOneMarkerSaysSo) {
         ASSERT_LT(flood.size(), 200u);
         // What got through is the start of the listing, each line whole.
         for (size_t i = 0; i < flood.size(); ++i) EXPECT_EQ(flood[i], line(int(i) + 1));
-        // One phrase was dropped; from then until the next tick chatter passed
-        // the program's calls straight on, hearing nothing.
+        // One phrase was dropped; from then on chatter passed the program's
+        // calls straight on, hearing nothing.
         EXPECT_EQ(phrases(sim::dropped_utterances()), (Texts{line(int(flood.size()) + 1)}));
 
-        // The line catches up; the next phrases are heard, the first led by
-        // the marker, once.
+        // Output within the next tick is passed on too; a whole tick without
+        // output ends the stretch, and the marker is said at once.
         sim::clear_events();
         background_run(1);
+        way.write("Still flooding.");
+        background_run(1);
+        EXPECT_TRUE(said().empty());
+        background_run(1);
+        EXPECT_EQ(said(), Texts{marker});
         way.write("After the flood. Still here.");
         EXPECT_EQ(said(), (Texts{marker, "After the flood.", "Still here."}));
         EXPECT_TRUE(phrases(sim::dropped_utterances()).empty());
@@ -98,12 +104,12 @@ TEST_F(ChatterFlood, EachDroppedStretchIsMarkedOnce) {
     start_with_chatter(way);
     for (int stretch = 0; stretch < 2; ++stretch) {
         for (int n = 1; n <= 100; ++n) way.write(line(n) + "\r\n");
-        background_run(1);
+        background_run(2);
         way.write("Done.");
     }
     const Texts all = said();
     EXPECT_EQ(std::count(all.begin(), all.end(), marker), 2);
-    // Each marker leads the phrase written after its stretch.
+    // Each marker comes before the phrase written after its stretch.
     for (size_t i = 0; i < all.size(); ++i)
         if (all[i] == marker) {
             ASSERT_LT(i + 1, all.size());

@@ -11,7 +11,7 @@ constinit bool chatter_on = false;
 constinit CountedString<255> chatter_buffer = {};
 constinit uint8_t chatter_quiet_count = 0;
 constinit CapturedCall captured_call = {0, 0, 0, 0, 0};
-constinit volatile bool chatter_deaf = false;
+constinit volatile uint8_t chatter_deaf = hearing;
 
 namespace {
 
@@ -97,32 +97,39 @@ void chatter_callback(FarPtr) {
     chatter_quiet_count = 0;
 }
 
+// The marker of a stretch not yet marked; false while it finds no room.
+bool marked() {
+    driver_dropped = false;
+    if (skipping != skipped_unsaid) return true;
+    driver_say(skipped);
+    if (driver_dropped) return false;
+    skipping = skipped_said;
+    return true;
+}
+
 void chatter_flush() {
     SpeechLine.assign(chatter_buffer);
     chatter_buffer.clear();
-    driver_dropped = false;
-    if (skipping == skipped_unsaid) {
-        driver_say(skipped);
-        if (!driver_dropped) skipping = skipped_said;
-    }
     // While the marker finds no room, the phrase after it is dropped too; the
     // stretch ends with the first phrase the driver takes.
-    if (skipping != skipped_unsaid) speak();
+    if (marked()) speak();
     if (!driver_dropped) {
         skipping = nothing_skipped;
         return;
     }
     if (skipping == nothing_skipped) skipping = skipped_unsaid;
-    chatter_deaf = true;
+    chatter_deaf = deaf_and_called;
 }
 
 void chatter_quiet_tick() {
-    chatter_quiet_count = static_cast<uint8_t>(chatter_quiet_count + 1);
-    if (chatter_quiet_count < quiet_runs) return;
-    chatter_quiet_count = 0;
-    if (chatter_buffer.empty()) return;
     driver_may_drop = true;
-    chatter_flush();
+    // The flood is over: its stretch is marked now, not at the next output.
+    if (chatter_deaf == hearing) marked();
+    chatter_quiet_count = static_cast<uint8_t>(chatter_quiet_count + 1);
+    if (chatter_quiet_count >= quiet_runs) {
+        chatter_quiet_count = 0;
+        if (!chatter_buffer.empty()) chatter_flush();
+    }
     driver_may_drop = false;
 }
 

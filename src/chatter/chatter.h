@@ -11,11 +11,18 @@ extern bool chatter_on;
 extern CountedString<255> chatter_buffer;
 extern uint8_t chatter_quiet_count;
 extern CapturedCall captured_call;
-// Set when the driver dropped a phrase (the serial line cannot keep up),
-// cleared at the next timer tick: meanwhile chatter's vectors pass every call
+// From a phrase the driver dropped (the serial line cannot keep up) until a
+// whole tick has passed without output, chatter's vectors pass every call
 // straight on (the platform's entries look at it), so a flood of output costs
-// the program a few instructions a call, not a hearing each.
-extern volatile bool chatter_deaf;
+// the program a few instructions a call, not a hearing each. A dropped phrase
+// and every call passed on set deaf_and_called; each tick takes it down by
+// one (chatter_tick).
+enum : uint8_t { hearing = 0, deaf_and_called = 2 };
+extern volatile uint8_t chatter_deaf;
+// At every timer tick, at interrupt level.
+inline void chatter_tick() {
+    if (chatter_deaf != hearing) chatter_deaf = static_cast<uint8_t>(chatter_deaf - 1);
+}
 
 // Chatter's state after installation: off, buffer empty, count 0.
 void reset_chatter();

@@ -333,7 +333,7 @@ void install_routine(uint8_t argument) {
 }
 
 void tick_routine() {
-    chatter_deaf = false;   // the line has had a tick to catch up
+    chatter_tick();
     if (installed) work_pending = 1;
 }
 

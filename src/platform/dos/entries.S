@@ -140,16 +140,40 @@ return_from_interrupt:
         jmp     dos_entries + 8 * \number
         .endm
 
-// INT 10h while chatter listens: straight on while chatter is deaf.
-        .globl  video_entry
-video_entry:
+// The deaf path of chatter's entries (chatter.h): the call is noted and goes
+// on at the far address kept at `vector` in our data, every register and
+// flag as the caller left them (flags, then DS, pushed). The address passes
+// through `target` in our code, so that the jump needs no register; a nested
+// call of the same entry can only write the same address there.
+        .equ    DEAF_AND_CALLED, 2
+        .macro  pass_on vector, target
+        movb    $DEAF_AND_CALLED, chatter_deaf
+        pushl   \vector
+        popl    %cs:\target
+        popw    %ds
+        popfw
+        ljmpw   *%cs:\target
+        .endm
+
+// Flags, then DS pushed, DS ours, and ZF clear when chatter is deaf.
+        .macro  ask_deaf
+        pushfw
         pushw   %ds
         movw    %cs:code_data_segment, %ds
         cmpb    $0, chatter_deaf
-        popw    %ds
+        .endm
+
+// INT 10h while chatter listens: to the body unless chatter is deaf.
+        .globl  video_entry
+video_entry:
+        ask_deaf
         jne     1f
+        popw    %ds
+        popfw
         jmp     dos_entries + 8 * 2
-1:      chain_to old_int10
+1:      pass_on old_int10, video_target
+video_target:
+        .long   0
 
 // INT 21h while chatter listens: console output to the body unless chatter
 // is deaf, the rest straight on.
@@ -164,30 +188,32 @@ dos_output_entry:
         je      1f
         cmpb    $0x40, %ah
         je      1f
-2:      popfw
+        popfw
         chain_to old_int21
-1:      pushw   %ds
-        movw    %cs:code_data_segment, %ds
-        cmpb    $0, chatter_deaf
+1:      popfw
+        ask_deaf
+        jne     2f
         popw    %ds
-        jne     2b
         popfw
         output_call 3
+2:      pass_on old_int21, dos_output_target
+dos_output_target:
+        .long   0
 
 // INT 29h: inside DOS's own output call the text is heard already.
 fast_console_entry:
-        pushfw
-        pushw   %ds
-        movw    %cs:code_data_segment, %ds
-        cmpb    $0, dos_output_running
+        ask_deaf
         jne     2f
-        cmpb    $0, chatter_deaf
-2:      popw    %ds
+        cmpb    $0, dos_output_running
+        popw    %ds
         jne     1f
         popfw
         output_call 4
 1:      popfw
         chain_to old_int29
+2:      pass_on old_int29, fast_console_target
+fast_console_target:
+        .long   0
 
 // DOS's status flags (carry) go back to the caller.
 dos_output_done:

@@ -66,6 +66,13 @@ std::string hex4(uint16_t v) {
 
 std::string where(FarPtr p) { return hex4(p.segment) + ":" + hex4(p.offset); }
 
+// As the deaf path of chatter's entries: a call passed on is noted.
+bool pass_on_while_deaf(FarPtr) {
+    if (chatter_deaf == hearing) return false;
+    chatter_deaf = deaf_and_called;
+    return true;
+}
+
 FarPtr output_call(InterruptBody body, Registers& registers) {
     dos_output_running = true;
     const FarPtr next = body(registers);
@@ -238,20 +245,20 @@ FarPtr entry_address(Entry entry) {
     // while chatter is deaf, only console output reaches DOS's, and DOS
     // carries the call out with dos_output_running set.
     case Entry::video:
-        place_routine(at, [](Registers& r) { return chatter_deaf ? old_int10 : int10_hook(r); });
+        place_routine(at, [](Registers& r) { return pass_on_while_deaf(old_int10) ? old_int10 : int10_hook(r); });
         break;
     case Entry::dos_output:
         place_routine(at, [](Registers& r) {
             const uint8_t function = high_byte(r.ax);
             if (function != 0x02 && function != 0x06 && function != 0x09 && function != 0x40)
                 return old_int21;
-            if (chatter_deaf) return old_int21;
+            if (pass_on_while_deaf(old_int21)) return old_int21;
             return output_call(dos_output_hook, r);
         });
         break;
     case Entry::fast_console:
         place_routine(at, [](Registers& r) {
-            if (dos_output_running || chatter_deaf) return old_int29;
+            if (dos_output_running || pass_on_while_deaf(old_int29)) return old_int29;
             return output_call(fast_console_hook, r);
         });
         break;
