@@ -118,7 +118,7 @@ void chatter_flush() {
         return;
     }
     if (skipping == nothing_skipped) skipping = skipped_unsaid;
-    chatter_deaf = deaf_and_called;
+    chatter_deaf = deaf_at_drop;
 }
 
 void chatter_quiet_tick() {

@@ -15,13 +15,14 @@ extern CapturedCall captured_call;
 // whole tick has passed without output, chatter's vectors pass every call
 // straight on (the platform's entries look at it), so a flood of output costs
 // the program a few instructions a call, not a hearing each. A dropped phrase
-// and every call passed on set deaf_and_called; each tick takes it down by
-// one (chatter_tick).
-enum : uint8_t { hearing = 0, deaf_and_called = 2 };
+// sets deaf_at_drop; a call passed on sets a bit of deaf_called (each entry
+// its own, by which it jumps faster until the tick); each tick makes it
+// deaf_quiet, and a tick that finds deaf_quiet ends the deafness.
+enum : uint8_t { hearing = 0, deaf_quiet = 0x01, deaf_called = 0x0E, deaf_at_drop = 0x10 };
 extern volatile uint8_t chatter_deaf;
 // At every timer tick, at interrupt level.
 inline void chatter_tick() {
-    if (chatter_deaf != hearing) chatter_deaf = static_cast<uint8_t>(chatter_deaf - 1);
+    if (chatter_deaf != hearing) chatter_deaf = chatter_deaf == deaf_quiet ? hearing : deaf_quiet;
 }
 
 // Chatter's state after installation: off, buffer empty, count 0.

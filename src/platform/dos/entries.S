@@ -140,45 +140,45 @@ return_from_interrupt:
         jmp     dos_entries + 8 * \number
         .endm
 
-// The deaf path of chatter's entries (chatter.h): the call is noted and goes
-// on at the far address kept at `vector` in our data, every register and
-// flag as the caller left them (flags, then DS, pushed). The address passes
-// through `target` in our code, so that the jump needs no register; a nested
-// call of the same entry can only write the same address there.
-        .equ    DEAF_AND_CALLED, 2
-        .macro  pass_on vector, target
-        movb    $DEAF_AND_CALLED, chatter_deaf
-        pushl   \vector
-        popl    %cs:\target
-        popw    %ds
-        popfw
-        ljmpw   *%cs:\target
-        .endm
-
-// Flags, then DS pushed, DS ours, and ZF clear when chatter is deaf.
-        .macro  ask_deaf
+// Chatter's entries while it is deaf (chatter.h) pass every call straight on
+// at the far address kept at `vector` in our data, every register and flag
+// as the caller left them; while it hears, they go on below the macro, the
+// same. The first call of an entry after chatter went deaf or after a tick
+// copies that address to `target` in our code and sets the entry's own `bit`
+// in chatter_deaf; its calls after that, until the next tick, jump through
+// `target` at once. Only a nested call of the same entry can write `target`
+// meanwhile, and only with the same address.
+        .macro  pass_on_while_deaf vector, target, bit
         pushfw
         pushw   %ds
         movw    %cs:code_data_segment, %ds
+        testb   $\bit, chatter_deaf
+        jnz     2f
         cmpb    $0, chatter_deaf
+        je      3f
+        orb     $\bit, chatter_deaf
+        pushl   \vector
+        popl    %cs:\target
+2:      popw    %ds
+        popfw
+        ljmpw   *%cs:\target
+3:      popw    %ds
+        popfw
         .endm
 
-// INT 10h while chatter listens: to the body unless chatter is deaf.
+// INT 10h while chatter listens.
         .globl  video_entry
 video_entry:
-        ask_deaf
-        jne     1f
-        popw    %ds
-        popfw
+        pass_on_while_deaf old_int10, video_target, 0x02
         jmp     dos_entries + 8 * 2
-1:      pass_on old_int10, video_target
 video_target:
         .long   0
 
-// INT 21h while chatter listens: console output to the body unless chatter
-// is deaf, the rest straight on.
+// INT 21h while chatter listens: console output to the body, the rest
+// straight on.
         .globl  dos_output_entry, fast_console_entry
 dos_output_entry:
+        pass_on_while_deaf old_int21, dos_output_target, 0x04
         pushfw
         cmpb    $0x02, %ah
         je      1f
@@ -191,19 +191,16 @@ dos_output_entry:
         popfw
         chain_to old_int21
 1:      popfw
-        ask_deaf
-        jne     2f
-        popw    %ds
-        popfw
         output_call 3
-2:      pass_on old_int21, dos_output_target
 dos_output_target:
         .long   0
 
 // INT 29h: inside DOS's own output call the text is heard already.
 fast_console_entry:
-        ask_deaf
-        jne     2f
+        pass_on_while_deaf old_int29, fast_console_target, 0x08
+        pushfw
+        pushw   %ds
+        movw    %cs:code_data_segment, %ds
         cmpb    $0, dos_output_running
         popw    %ds
         jne     1f
@@ -211,7 +208,6 @@ fast_console_entry:
         output_call 4
 1:      popfw
         chain_to old_int29
-2:      pass_on old_int29, fast_console_target
 fast_console_target:
         .long   0
 

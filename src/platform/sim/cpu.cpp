@@ -69,7 +69,7 @@ std::string where(FarPtr p) { return hex4(p.segment) + ":" + hex4(p.offset); }
 // As the deaf path of chatter's entries: a call passed on is noted.
 bool pass_on_while_deaf(FarPtr) {
     if (chatter_deaf == hearing) return false;
-    chatter_deaf = deaf_and_called;
+    chatter_deaf = static_cast<uint8_t>(chatter_deaf | deaf_called);
     return true;
 }
 
