@@ -14,15 +14,17 @@ extern CapturedCall captured_call;
 // From a phrase the driver dropped (the serial line cannot keep up) until a
 // whole tick has passed without output, chatter's vectors pass every call
 // straight on (the platform's entries look at it), so a flood of output costs
-// the program a few instructions a call, not a hearing each. A dropped phrase
-// sets deaf_at_drop; a call passed on sets a bit of deaf_called (each entry
-// its own, by which it jumps faster until the tick); each tick makes it
-// deaf_quiet, and a tick that finds deaf_quiet ends the deafness.
+// the program one jump a call, not a hearing each. A dropped phrase sets
+// deaf_at_drop, a call passed on deaf_called; each tick makes it deaf_quiet
+// and has the entries look again, and a tick that finds deaf_quiet ends the
+// deafness.
 enum : uint8_t { hearing = 0, deaf_quiet = 0x01, deaf_called = 0x0E, deaf_at_drop = 0x10 };
 extern volatile uint8_t chatter_deaf;
 // At every timer tick, at interrupt level.
 inline void chatter_tick() {
-    if (chatter_deaf != hearing) chatter_deaf = chatter_deaf == deaf_quiet ? hearing : deaf_quiet;
+    if (chatter_deaf == hearing) return;
+    chatter_deaf = chatter_deaf == deaf_quiet ? hearing : deaf_quiet;
+    entries_look_again();
 }
 
 // Chatter's state after installation: off, buffer empty, count 0.

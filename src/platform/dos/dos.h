@@ -22,6 +22,8 @@ extern volatile uint8_t keyboard_code;
 
 void dos_interrupt_call(uint32_t routine, Registers* registers);
 uint16_t dos_driver_call(uint32_t entry, uint32_t ax_and_count, const uint16_t* words);
+// Points chatter's entries at their checks again (entries.S).
+void dos_entries_look_again();
 [[noreturn]] void dos_exit(uint8_t code);
 uint32_t platform_interrupt(Registers* registers, uint32_t entry_number);
 }

@@ -234,6 +234,9 @@ void bios_call(uint8_t interrupt_number, Registers& registers) {
     call_interrupt_routine(get_vector(interrupt_number), registers);
 }
 
+// The simulated entries look at chatter_deaf at every call.
+void entries_look_again() {}
+
 FarPtr entry_address(Entry entry) {
     const FarPtr at{static_cast<uint16_t>(entry_offset + 16 * static_cast<uint8_t>(entry)),
                     program_segment()};
