@@ -11,7 +11,8 @@ constinit bool chatter_on = false;
 constinit CountedString<255> chatter_buffer = {};
 constinit uint8_t chatter_quiet_count = 0;
 constinit CapturedCall captured_call = {0, 0, 0, 0, 0};
-constinit volatile uint8_t chatter_deaf = hearing;
+constinit volatile bool chatter_deaf = false;
+constinit volatile bool chatter_probing = false;
 
 namespace {
 
@@ -65,6 +66,11 @@ FarPtr int10_hook(Registers& registers) {
 
 void chatter_callback(FarPtr) {
     if (!chatter_on) return;
+    // The flood goes on: this output belongs to the stretch.
+    if (chatter_probing) {
+        chatter_deaf = true;
+        return;
+    }
     if (active_page() != high_byte(captured_call.bx)) return;
     const uint8_t character = low_byte(captured_call.ax);
     // A flood of output goes on at the program's pace, not the line's: what
@@ -118,13 +124,20 @@ void chatter_flush() {
         return;
     }
     if (skipping == nothing_skipped) skipping = skipped_unsaid;
-    chatter_deaf = deaf_at_drop;
+    chatter_deaf = true;
+}
+
+void chatter_tick() {
+    chatter_probing = chatter_deaf;
+    if (!chatter_deaf) return;
+    chatter_deaf = false;
+    entries_look_again();
 }
 
 void chatter_quiet_tick() {
     driver_may_drop = true;
     // The flood is over: its stretch is marked now, not at the next output.
-    if (chatter_deaf == hearing) marked();
+    if (!chatter_deaf && !chatter_probing) marked();
     chatter_quiet_count = static_cast<uint8_t>(chatter_quiet_count + 1);
     if (chatter_quiet_count >= quiet_runs) {
         chatter_quiet_count = 0;

@@ -11,21 +11,16 @@ extern bool chatter_on;
 extern CountedString<255> chatter_buffer;
 extern uint8_t chatter_quiet_count;
 extern CapturedCall captured_call;
-// From a phrase the driver dropped (the serial line cannot keep up) until a
-// whole tick has passed without output, chatter's vectors pass every call
-// straight on (the platform's entries look at it), so a flood of output costs
-// the program one jump a call, not a hearing each. A dropped phrase sets
-// deaf_at_drop, a call passed on deaf_called; each tick makes it deaf_quiet
-// and has the entries look again, and a tick that finds deaf_quiet ends the
-// deafness.
-enum : uint8_t { hearing = 0, deaf_quiet = 0x01, deaf_called = 0x0E, deaf_at_drop = 0x10 };
-extern volatile uint8_t chatter_deaf;
+// From a phrase the driver dropped (the serial line cannot keep up) chatter
+// is deaf: its vectors pass every call straight on (the platform's entries
+// look at chatter_deaf), so a flood of output costs the program one jump a
+// call, not a hearing each. Each tick ends the deafness but leaves chatter
+// probing: the first output the program hands it then makes it deaf again,
+// unheard, until the next tick; a tick with no output since ends the stretch.
+extern volatile bool chatter_deaf;
+extern volatile bool chatter_probing;
 // At every timer tick, at interrupt level.
-inline void chatter_tick() {
-    if (chatter_deaf == hearing) return;
-    chatter_deaf = chatter_deaf == deaf_quiet ? hearing : deaf_quiet;
-    entries_look_again();
-}
+void chatter_tick();
 
 // Chatter's state after installation: off, buffer empty, count 0.
 void reset_chatter();

@@ -143,21 +143,18 @@ return_from_interrupt:
 // Chatter's entries begin with a jump through a `way` kept in our code: to
 // their check, or, once a call found chatter deaf (chatter.h), straight to
 // the handler before ours, so that a flood of output passes in one jump a
-// call. The check notes the call in chatter_deaf, which keeps chatter deaf
-// past the next tick, and points the way at the far address kept at `vector`
-// in our data; each tick that finds chatter deaf points the ways back at the
-// checks (dos_entries_look_again). Every register and flag goes on as the caller
+// call. The check points the way at the far address kept at `vector` in our
+// data; the tick that ends the deafness points the ways back at the checks
+// (dos_entries_look_again). Every register and flag goes on as the caller
 // left them; while chatter hears, the code after the macro runs. Only a
 // nested call of the same entry can write the way meanwhile, and only with
 // the same address.
-        .equ    DEAF_CALLED, 0x0E
         .macro  pass_on_while_deaf vector, way
         pushfw
         pushw   %ds
         movw    %cs:code_data_segment, %ds
         cmpb    $0, chatter_deaf
         je      3f
-        orb     $DEAF_CALLED, chatter_deaf
         pushl   \vector
         popl    %cs:\way
         popw    %ds

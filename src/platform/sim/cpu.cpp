@@ -66,12 +66,8 @@ std::string hex4(uint16_t v) {
 
 std::string where(FarPtr p) { return hex4(p.segment) + ":" + hex4(p.offset); }
 
-// As the deaf path of chatter's entries: a call passed on is noted.
-bool pass_on_while_deaf(FarPtr) {
-    if (chatter_deaf == hearing) return false;
-    chatter_deaf = static_cast<uint8_t>(chatter_deaf | deaf_called);
-    return true;
-}
+// As the deaf path of chatter's entries.
+bool pass_on_while_deaf(FarPtr) { return chatter_deaf; }
 
 FarPtr output_call(InterruptBody body, Registers& registers) {
     dos_output_running = true;
