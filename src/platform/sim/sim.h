@@ -85,6 +85,9 @@ void clear_events();
 void add_event(const std::string& line);
 // Just the texts of the say events, in order.
 std::vector<std::string> utterances();
+// The texts of the says the driver dropped (its ring was full and the caller
+// would rather lose them than wait), in order.
+std::vector<std::string> dropped_utterances();
 // Escapes a text as a say event shows it.
 std::string escape(const std::string& text);
 
