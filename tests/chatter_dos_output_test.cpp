@@ -133,8 +133,19 @@ TEST_F(DosOutput, AStringWithoutItsEndStopsAfterOneSegment) {
     r.ds = 0x5000;
     r.dx = 0x0000;
     sim::dos_call(r);
-    const Texts said = spoken();
-    EXPECT_EQ(said.size(), 0x10000u / 2 - 1) << "every \"A.\" heard, the segment's last byte not";
+    // Far more than the driver's ring takes at once: each phrase is said,
+    // dropped, or, once the ring is full, stands behind the marker that
+    // finds no room either.
+    size_t phrases = 0;
+    for (const std::string& text : spoken()) {
+        EXPECT_TRUE(text == "A." || text == "skipped") << text;
+        phrases += text == "A.";
+    }
+    for (const std::string& text : sim::dropped_utterances()) {
+        EXPECT_TRUE(text == "A." || text == "skipped" || text.empty()) << text;
+        phrases += !text.empty();
+    }
+    EXPECT_EQ(phrases, 0x10000u / 2 - 1) << "every \"A.\" heard, the segment's last byte not";
     EXPECT_EQ(chatter_buffer.length, 1u);
     for (const std::string& event : sim::events()) ASSERT_EQ(event.rfind("crash", 0), std::string::npos);
 }

@@ -225,6 +225,65 @@ TEST_F(ReviewNavigation, ATallWideScreenIsReadOnlyAsFarAsTheSnapshotHolds) {
     EXPECT_EQ(press("Ins"), Events{say("")});
 }
 
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// The repeats and the spellings start again from the kept row and word as
+// on the screen, so the dictionary replaces each word once, and a row that
+// grows past its 80 columns is repeated whole.
+TEST_F(ReviewNavigation, RepeatsAndSpellingsTakeTheKeptTextsAsOnTheScreen) {
+    struct Case {
+        const char* name;
+        std::string row;
+        Events line;   // what Up onto the row says, and so Ins
+    } cases[] = {
+        {"a replacement that is itself a word", "the gui works", {say("the <<~gooey>> works ")}},
+        {"a row that grows past 81 characters", std::string(65, 'x') + " html",
+         {say(std::string(65, 'x') + " <<~aitch tee em ell>> ")}},
+        {"a row that grows into two utterances", repeated("html ", 16),
+         {say(repeated("<<~aitch tee em ell>> ", 11)), say(repeated("<<~aitch tee em ell>> ", 5))}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        power_on();
+        sim::run([] {
+            const auto add = [](const char* word, const char* phonetic) {
+                CountedString<255> w{}, p{};
+                w.assign(word);
+                p.assign(phonetic);
+                dictionary_insert(w.raw(), p.raw());
+            };
+            add("gooey", "goo ee");
+            add("gui", "gooey");
+            add("html", "aitch tee em ell");
+        });
+        sim::put_text(1, 1, c.row);
+        enter(1, 2);
+        EXPECT_EQ(press("Up"), c.line);
+        EXPECT_EQ(press("Ins"), c.line);
+
+        const Events word = press("Right");
+        EXPECT_EQ(press("Del"), word);
+
+        // Spelling names the row's and the word's own characters.
+        const auto spelling = [](const std::string& text) {
+            Events out;
+            for (char ch : text) out.push_back(say(ch == ' ' ? "space" : std::string(1, ch)));
+            out.push_back(say(""));
+            out.push_back(acknowledgement);
+            return out;
+        };
+        const std::string shown = sim::screen_row(1);
+        EXPECT_EQ(press("+"), spelling(shown));
+        const size_t first_end = shown.find(' ');
+        EXPECT_EQ(press("-"), spelling(shown.substr(0, first_end)));
+        press("Esc");
+    }
+}
+
 // Puts a key word (scan code high, character low) into the BIOS keyboard
 // buffer, as a keyboard this machine's BIOS does not know would.
 void stuff_key(uint16_t key_word) {

@@ -5,6 +5,7 @@
 // process of its own) that finds the copy and removes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -356,7 +357,9 @@ TEST(KitUnderTheSystem, CtrlAltPStartsReviewMode) {
     }
     ASSERT_FALSE(said().empty());
     EXPECT_EQ(said().front(), "In screen review mode.");
-    EXPECT_EQ(sim::events().front(), "tone 880 1") << "the key click of the system's handler first";
+    const std::vector<std::string> events = sim::events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "tone 880 1"), events.end())
+        << "the key passed the system's handler (its click)";
     sim::press("Esc");
     EXPECT_FALSE(crashed());
 
@@ -370,6 +373,45 @@ TEST(KitUnderTheSystem, CtrlAltPStartsReviewMode) {
     sim::idle();
     EXPECT_TRUE(said().empty()) << "nothing resident";
     EXPECT_EQ(sim::keys_waiting(), 1);
+}
+
+// Each key reaches the program's keyboard buffer as the BIOS alone would put
+// it there, and a letter after it comes without a modifier, on either
+// keyboard controller: DOSBox 0.74's, where a byte read inside the interrupt
+// before it still gets its own, and DOSBox-X's, where reading it takes that
+// interrupt back. The key click lasts long enough for the next byte of a key
+// (after an E0h prefix, or a release) to reach port 60h.
+TEST(KitUnderTheSystem, EveryKeyReachesTheBufferAsTheBiosAloneGivesIt) {
+    struct Case {
+        const char* key;
+        uint16_t word;
+    };
+    const Case cases[] = {
+        {"Down", 0x50E0},      {"Up", 0x48E0},         {"Keypad2", 0x5000},   {"Keypad8", 0x4800},
+        {"Home", 0x47E0},      {"End", 0x4FE0},        {"PgUp", 0x49E0},      {"PgDn", 0x51E0},
+        {"Ins", 0x52E0},       {"Del", 0x53E0},        {"Ctrl+Right", 0x74E0}, {"Ctrl+Left", 0x73E0},
+        {"Alt+Left", 0x9B00},  {"Shift+Up", 0x48E0},   {"Ctrl+Alt+K", 0x2500}, {"Ctrl+Keypad6", 0x7400},
+        {"RShift+x", 0x2D58},  {"Alt+F4", 0x6B00},
+    };
+    for (bool dosbox_x : {false, true}) {
+        sim::Setup setup;
+        setup.keyboard_read_takes_request = dosbox_x;
+        sim::power_on(setup);
+        ASSERT_EQ(sim::start(""), sim::stayed_resident);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.key) + (dosbox_x ? " (DOSBox-X)" : " (DOSBox)"));
+            sim::poke16(0x40, 0x1A, sim::peek16(0x40, 0x1C));   // the buffer emptied
+            sim::press(c.key);
+            sim::press("b");
+            std::vector<uint16_t> words;
+            for (uint16_t at = sim::peek16(0x40, 0x1A); at != sim::peek16(0x40, 0x1C);
+                 at = static_cast<uint16_t>(at + 2 == 0x3E ? 0x1E : at + 2))
+                words.push_back(sim::peek16(0x40, at));
+            EXPECT_EQ(words, (std::vector<uint16_t>{c.word, 0x3062}));
+            EXPECT_EQ(sim::peek8(0x40, 0x17) & 0x0F, 0) << "no shift, Ctrl or Alt left down";
+        }
+        EXPECT_FALSE(crashed());
+    }
 }
 
 // A second start runs in a process of its own and finds the resident copy

@@ -215,3 +215,47 @@ TEST(SpeechLink, VoiceSettingsGoOutAndComeBackInDriverOrder) {
 }
 
 } // namespace
+
+// A say that may be dropped goes with AH = 2; a 0 back in AX counts as a
+// dropped text only from a driver whose init answered as ours does, and only
+// for a text (an empty one only ends a group).
+TEST(SpeechLink, OnlyOurDriversZeroCountsAsADroppedText) {
+    struct Case {
+        const char* name;
+        uint16_t init_answer;
+        const char* text;
+        bool dropped;
+    } cases[] = {
+        {"ours, a text", 0x5156, "lost", true},
+        {"ours, an empty text", 0x5156, "", false},
+        {"another driver, a text", 0x0000, "lost", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Setup setup;
+        setup.driver_vector = 0;
+        sim::power_on(setup);
+        static uint16_t init_answer;
+        static std::vector<uint16_t> says;
+        init_answer = c.init_answer;
+        says.clear();
+        sim::poke_bytes(0x6000, 0x0010, signature);
+        sim::set_vector_of(0x60, FarPtr{0x0010, 0x6000});
+        sim::install_routine_at(FarPtr{0x0014, 0x6000}, [](Registers& r) {
+            if (low_byte(r.ax) == 7) says.push_back(r.ax);
+            r.ax = low_byte(r.ax) == 1 ? init_answer : 0;   // every say "dropped"
+        });
+        ASSERT_TRUE(init_finds_driver());
+        bool dropped = false;
+        sim::run([&] {
+            message.assign(c.text);
+            driver_may_drop = true;
+            driver_say(message);
+            driver_may_drop = false;
+            driver_say(message);
+            dropped = driver_dropped;
+        });
+        EXPECT_EQ(says, (std::vector<uint16_t>{0x0207, 0x0007}));
+        EXPECT_EQ(dropped, c.dropped);
+    }
+}

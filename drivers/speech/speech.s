@@ -37,6 +37,8 @@
         .equ    KB_CTRL, 0x04
         .equ    KB_TAIL, 0x1C
         .equ    TICKS, 0x6C
+        .equ    ANSWER, 0x5156          # AX from every call but a dropped say
+        .equ    DROPPABLE, 2            # AH of a say rather lost than waited for
 
 _start:
         jmp     install
@@ -50,7 +52,7 @@ signature:
 
 # Far call, command in AL; arguments on the caller's stack above the return
 # address. Keeps every register but AX, and the flags; leaves the arguments
-# for the caller to remove.
+# for the caller to remove. AX returns ANSWER, or 0 for a say dropped.
 entry:
         pushf
         push    %ds
@@ -128,7 +130,17 @@ command_say:
         mov     %es:(%si), %cl
         xor     %ch, %ch
         inc     %si
-        jcxz    3f                      # an empty text only ends a group
+        # A caller that must not be held (chatter, inside the program's own
+        # output) has its say dropped when the ring has no room for it now.
+        cmpb    $DROPPABLE, pace_asked
+        jne     1f
+        mov     %cx, %di
+        add     $4, %di
+        call    room
+        jae     1f
+        xor     %ax, %ax
+        jmp     dropped
+1:      jcxz    3f                      # an empty text only ends a group
         movb    $0, group_ended
         # A text said while the key-waiting vector is not ours was asked not to
         # be cut short (the caller put a quiet routine there): keys stop
@@ -161,6 +173,8 @@ command_say:
 send_and_leave:
         call    send_frame
 leave:
+        mov     $ANSWER, %ax
+dropped:
         pop     %bp
         pop     %di
         pop     %si

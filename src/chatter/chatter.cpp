@@ -11,6 +11,8 @@ constinit bool chatter_on = false;
 constinit CountedString<255> chatter_buffer = {};
 constinit uint8_t chatter_quiet_count = 0;
 constinit CapturedCall captured_call = {0, 0, 0, 0, 0};
+constinit volatile bool chatter_deaf = false;
+constinit volatile bool chatter_probing = false;
 
 namespace {
 
@@ -20,6 +22,11 @@ constexpr uint8_t delimiters[] = {'!', '"', '.', ';', '>', '?'};
 
 // Closes the group of utterances this BIOS call made.
 constinit auto no_text = counted("");
+// Said once for each stretch of phrases the driver dropped, before the next
+// phrase that is tried after it: one word for all the line could not take.
+constinit auto skipped = counted("skipped");
+enum : uint8_t { nothing_skipped, skipped_unsaid, skipped_said };
+constinit uint8_t skipping = nothing_skipped;
 
 bool is_delimiter(uint8_t c) {
     for (uint8_t d : delimiters)
@@ -59,8 +66,16 @@ FarPtr int10_hook(Registers& registers) {
 
 void chatter_callback(FarPtr) {
     if (!chatter_on) return;
+    // The flood goes on: this output belongs to the stretch.
+    if (chatter_probing) {
+        chatter_deaf = true;
+        return;
+    }
     if (active_page() != high_byte(captured_call.bx)) return;
     const uint8_t character = low_byte(captured_call.ax);
+    // A flood of output goes on at the program's pace, not the line's: what
+    // the driver has no room for is dropped.
+    driver_may_drop = true;
     switch (high_byte(captured_call.ax)) {
     case 0x09:
     case 0x0A:
@@ -84,24 +99,57 @@ void chatter_callback(FarPtr) {
         break;
     }
     driver_say(no_text);
+    driver_may_drop = false;
     chatter_quiet_count = 0;
+}
+
+// The marker of a stretch not yet marked; false while it finds no room.
+bool marked() {
+    driver_dropped = false;
+    if (skipping != skipped_unsaid) return true;
+    driver_say(skipped);
+    if (driver_dropped) return false;
+    skipping = skipped_said;
+    return true;
 }
 
 void chatter_flush() {
     SpeechLine.assign(chatter_buffer);
     chatter_buffer.clear();
-    speak();
+    // While the marker finds no room, the phrase after it is dropped too; the
+    // stretch ends with the first phrase the driver takes.
+    if (marked()) speak();
+    if (!driver_dropped) {
+        skipping = nothing_skipped;
+        return;
+    }
+    if (skipping == nothing_skipped) skipping = skipped_unsaid;
+    chatter_deaf = true;
+}
+
+void chatter_tick() {
+    chatter_probing = chatter_deaf;
+    if (!chatter_deaf) return;
+    chatter_deaf = false;
+    entries_look_again();
 }
 
 void chatter_quiet_tick() {
+    driver_may_drop = true;
+    // The flood is over: its stretch is marked now, not at the next output.
+    if (!chatter_deaf && !chatter_probing) marked();
     chatter_quiet_count = static_cast<uint8_t>(chatter_quiet_count + 1);
-    if (chatter_quiet_count < quiet_runs) return;
-    chatter_quiet_count = 0;
-    if (!chatter_buffer.empty()) chatter_flush();
+    if (chatter_quiet_count >= quiet_runs) {
+        chatter_quiet_count = 0;
+        if (!chatter_buffer.empty()) chatter_flush();
+    }
+    driver_may_drop = false;
 }
 
 void toggle_chatter() {
-    // Turning chatter off discards what it holds unspoken.
+    // Turning chatter off discards what it holds unspoken; turned on again it
+    // has skipped nothing yet.
     if (chatter_on) chatter_buffer.clear();
     chatter_on = !chatter_on;
+    skipping = nothing_skipped;
 }

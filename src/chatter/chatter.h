@@ -11,6 +11,16 @@ extern bool chatter_on;
 extern CountedString<255> chatter_buffer;
 extern uint8_t chatter_quiet_count;
 extern CapturedCall captured_call;
+// From a phrase the driver dropped (the serial line cannot keep up) chatter
+// is deaf: its vectors pass every call straight on (the platform's entries
+// look at chatter_deaf), so a flood of output costs the program one jump a
+// call, not a hearing each. Each tick ends the deafness but leaves chatter
+// probing: the first output the program hands it then makes it deaf again,
+// unheard, until the next tick; a tick with no output since ends the stretch.
+extern volatile bool chatter_deaf;
+extern volatile bool chatter_probing;
+// At every timer tick, at interrupt level.
+void chatter_tick();
 
 // Chatter's state after installation: off, buffer empty, count 0.
 void reset_chatter();

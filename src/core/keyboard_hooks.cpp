@@ -42,9 +42,14 @@ STARTUP_ONLY void reset_key_ring() {
 
 FarPtr keyboard_handler(Registers& registers) {
     const uint8_t code = port_read(keyboard_port);
-    speaker_tone(click_frequency, click_milliseconds);
     const uint16_t tail = far_read16(bios_data::segment, bios_data::keyboard_tail);
+    // The BIOS reads port 60h before the click: while the click lasts the
+    // keyboard puts the next byte of a key there, and on a machine that
+    // takes that byte's interrupt back when it is read (DOSBox-X), the BIOS
+    // reading it now would be its only reader: the byte after each E0h
+    // prefix, or a release just after it, would be lost.
     call_interrupt_routine(old_int9, registers);
+    speaker_tone(click_frequency, click_milliseconds);
     // Queued once the BIOS has had it: a key that reached its buffer stopped
     // speech, and so cut the names still waiting before it. (The keys the kit
     // takes, the hot key's among them, never get there: those queued with

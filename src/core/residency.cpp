@@ -333,6 +333,7 @@ void install_routine(uint8_t argument) {
 }
 
 void tick_routine() {
+    chatter_tick();
     if (installed) work_pending = 1;
 }
 

@@ -208,8 +208,8 @@ FarPtr kit_timer(Registers& registers) {
 }
 
 FarPtr kit_keyboard(Registers&) {
-    // The scan code this interrupt began with, though the click of the
-    // system's handler may have let the controller move on since.
+    // The scan code this interrupt began with, even should the controller
+    // have moved on since.
     uint8_t code = port_read(0x60);
     uint8_t shifts = far_read8(bios_data::segment, bios_data::shift_flags) & 0x0F;
     if (kit.resident && shifts == kit.hot_shifts && code == kit.hot_key && (kit.options & option_popups)) {

@@ -91,6 +91,10 @@ using InterruptBody = FarPtr (*)(Registers& registers);
 // (old_int21, old_int29). While DOS carries out a call entered so,
 // dos_output_running is set.
 enum class Entry : uint8_t { keyboard, print_screen, video, dos_output, fast_console };
+// The entries of video, dos_output and fast_console may pass calls straight
+// on while chatter is deaf (chatter.h); from their next call they look at it
+// again. Called at a timer tick.
+void entries_look_again();
 // The far address, storable in a vector, at which the platform enters the
 // handler body bound to `entry` (see the handler table in the platform file).
 FarPtr entry_address(Entry entry);
@@ -171,4 +175,5 @@ uint8_t kit_resident_hooks(KitHook* hooks, uint8_t capacity);
 // ---- the speech driver --------------------------------------------------------------
 // One far call to the driver's entry: BP pushed, SP saved, the words pushed in
 // the order given, AX as given (AL the command), far call, SP restored, BP popped.
-void driver_far_call(FarPtr entry, uint16_t ax, const uint16_t* words, uint8_t count);
+// The result is AX as the driver left it.
+uint16_t driver_far_call(FarPtr entry, uint16_t ax, const uint16_t* words, uint8_t count);

@@ -12,7 +12,6 @@ namespace review {
 
 constinit uint8_t review_row = 1;
 constinit uint8_t review_column = 1;
-constinit CountedString<81> last_line_spoken = {};
 constinit CountedString<80> last_line_text = {};
 constinit CountedString<81> last_word = {};
 constinit uint8_t stop_key = ' ';
@@ -29,7 +28,6 @@ constexpr auto leaving = counted("Out of screen review mode.");
 void show_review_cursor() { console_goto(review_column, review_row); }
 
 void empty_kept_texts() {
-    last_line_spoken.clear();
     last_line_text.clear();
     last_word.clear();
 }
@@ -44,7 +42,6 @@ void line_move(uint8_t edge_row, int8_t step) {
         review_row = static_cast<uint8_t>(review_row + step);
     show_review_cursor();
     speak_line(review_row);
-    last_line_spoken.assign(SpeechLine);
     last_line_text.assign(line_table_entry(review_row));
     last_word.clear();
     clear_word_direction();
@@ -134,7 +131,10 @@ void extended_command(uint8_t scan_code) {
     case scan::left: word_left(); break;
     case scan::right: word_right(); break;
     case scan::insert:
-        SpeechLine.assign(last_line_spoken);
+        // The row's own text, prepared afresh: the SpeechLine after a speak
+        // already holds the dictionary's replacements, and may be longer
+        // than a row.
+        SpeechLine.assign(last_line_text);
         speak();
         break;
     case scan::del:

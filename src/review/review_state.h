@@ -7,7 +7,6 @@ namespace review {
 
 extern uint8_t review_row;
 extern uint8_t review_column;
-extern CountedString<81> last_line_spoken;
 extern CountedString<80> last_line_text;
 extern CountedString<81> last_word;
 extern uint8_t stop_key;

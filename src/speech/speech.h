@@ -24,6 +24,12 @@ void next_speed();
 // While set, a say returns only when the voice has spoken it or a key is
 // waiting (review mode and the menu, which read keys between their says).
 extern bool driver_paced;
+// While set (and not paced), a say our driver has no room for at once is
+// dropped rather than waited for: chatter must not hold the writing program
+// to the serial line's pace. A text dropped so sets driver_dropped, which
+// stays set until its reader clears it.
+extern bool driver_may_drop;
+extern bool driver_dropped;
 void speech_link_init();
 bool driver_present();
 void driver_set_voice(uint16_t tone, uint16_t fourth, uint16_t pitch, uint16_t speed);

@@ -22,8 +22,15 @@ constexpr uint8_t command_say = 7;
 constexpr uint16_t port_word_offset = 0x0198;
 
 // AH of a say: 1 asks our driver to return only once the voice has caught
-// up or a key is waiting; other drivers see nothing defined there.
+// up or a key is waiting, 2 to drop the text rather than wait for room on the
+// line; other drivers see nothing defined there.
 constexpr uint16_t paced_say = 0x0100;
+constexpr uint16_t droppable_say = 0x0200;
+
+// Our driver returns this in AX from every call but a dropped say, which
+// returns 0; what another driver leaves in AX means nothing.
+constexpr uint16_t our_answer = 0x5156;
+constinit bool drops_told = false;
 
 constinit bool found = false;
 constinit FarPtr driver_entry = {0, 0};
@@ -57,14 +64,18 @@ void detect_driver() {
 } // namespace
 
 constinit bool driver_paced = false;
+constinit bool driver_may_drop = false;
+constinit bool driver_dropped = false;
 
 STARTUP_ONLY void speech_link_init() {
     driver_paced = false;
+    driver_may_drop = false;
+    driver_dropped = false;
     for (uint8_t i = 0; i < voice_words; ++i) sent_voice[i] = nothing_sent[i];
     detect_driver();
     if (!found) return;
     far_write16(0, port_word_offset, far_read16(bios_data::segment, bios_data::printer_ports));
-    driver_far_call(driver_entry, command_init, nullptr, 0);
+    drops_told = driver_far_call(driver_entry, command_init, nullptr, 0) == our_answer;
     sent_voice[word_mode] = 0;
     driver_set_voice(0, 5, 5, 5);
 }
@@ -85,7 +96,12 @@ void driver_say_counted(const uint8_t* counted_text) {
     // The driver reads the caller's own buffer; no copy is made.
     const FarPtr text = data_address(counted_text, static_cast<uint16_t>(counted_text[0] + 1));
     const uint16_t words[2] = {text.segment, text.offset};
-    driver_far_call(driver_entry, driver_paced ? command_say | paced_say : command_say, words, 2);
+    const uint16_t ax = driver_paced      ? command_say | paced_say
+                        : driver_may_drop ? command_say | droppable_say
+                                          : command_say;
+    // An empty text only ends a group: losing it loses nothing heard.
+    if (driver_far_call(driver_entry, ax, words, 2) == 0 && drops_told && counted_text[0] != 0)
+        driver_dropped = true;
 }
 
 void driver_stop() {

@@ -3,8 +3,11 @@ ticks (emulated time, cycles fixed) without Quorvant, with Quorvant resident
 and idle, with the scan line watched, and with chatter on while it writes
 through the BIOS and through DOS (INT 21h). Prints the counts and their
 ratios to the run without Quorvant writing the same way; with --runs N,
-each case N times and the ratios' minimum, median and maximum. Asserts
-nothing. Run: python3 tests/e2e/bench_dos.py --dos build/dos --tools build/tests/e2e/dos
+each case N times and the ratios' minimum, median and maximum. The flood
+cases write 10,000 lines as fast as they can and count the ticks they took,
+so their ratio is the run without Quorvant's ticks to theirs. --only TEXT
+runs the cases whose name holds TEXT (and the runs they are compared to).
+Asserts nothing. Run: python3 tests/e2e/bench_dos.py --dos build/dos --tools build/tests/e2e/dos
 With --freedos FLOPPY the same runs are made on FreeDOS, in QEMU (--machine
 qemu, the default) or booted in DOSBox (--machine dosbox).
 """
@@ -56,7 +59,7 @@ def run(args, quorvant, menu_keys=None, writes=""):
             left = session.wait_for_utterance("Out of quorvant main.", 30)
             if left is None:
                 return None            # the menu did not take its keys
-        if not session.wait_exit(180) or not session.wait_for_file("BENCH1.TXT", 10):
+        if not session.wait_exit(900 if writes.isupper() else 180) or not session.wait_for_file("BENCH1.TXT", 10):
             return None
         if menu_keys and len(session.utterances()) <= left + 1:
             return None                # the setting was never heard at work after the menu
@@ -71,6 +74,10 @@ CASES = [
     ("chatter on, BIOS writes", dict(quorvant=True, writes="b", menu_keys=["c", "5"])),
     ("without Quorvant, DOS writes", dict(quorvant=False, writes="d")),
     ("chatter on, DOS writes", dict(quorvant=True, writes="d", menu_keys=["c", "5"])),
+    ("without Quorvant, BIOS flood", dict(quorvant=False, writes="B")),
+    ("chatter on, BIOS flood", dict(quorvant=True, writes="B", menu_keys=["c", "5"])),
+    ("without Quorvant, DOS flood", dict(quorvant=False, writes="D")),
+    ("chatter on, DOS flood", dict(quorvant=True, writes="D", menu_keys=["c", "5"])),
 ]
 
 
@@ -82,22 +89,30 @@ def main():
         args.freedos = None
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=1)
+    parser.add_argument("--only", default="")
     extra, _ = parser.parse_known_args(sys.argv[1:])
-    ratios = {name: [] for name, _ in CASES}
+    chosen = [name for name, _ in CASES if extra.only in name]
+    wanted = {options.get("writes", "") for name, options in CASES if name in chosen}
+    cases = [(name, options) for name, options in CASES
+             if name in chosen or (not options["quorvant"] and options.get("writes", "") in wanted)]
+    ratios = {name: [] for name, _ in cases}
     for number in range(extra.runs):
         if extra.runs > 1:
             print("run %d" % (number + 1))
         base = {}
-        for name, options in CASES:
+        for name, options in cases:
             count = run(args, **options)
-            reference = base.setdefault(options.get("writes", ""), count)
+            writes = options.get("writes", "")
+            reference = base.setdefault(writes, count)
+            unit = "ticks" if writes.isupper() else "rounds"
             if count is None:
                 print("%-32s not measured (the run, its menu keys or the setting failed)" % name)
             elif reference:
-                ratios[name].append(count / reference)
-                print("%-32s %10d rounds  %.3f" % (name, count, count / reference))
+                ratio = reference / count if writes.isupper() else count / reference
+                ratios[name].append(ratio)
+                print("%-32s %10d %-6s %.3f" % (name, count, unit, ratio))
             else:
-                print("%-32s %10d rounds" % (name, count))
+                print("%-32s %10d %s" % (name, count, unit))
     if extra.runs > 1:
         print("ratios over %d runs: min median max" % extra.runs)
         for name, found in ratios.items():

@@ -34,6 +34,8 @@ def arguments():
     parser.add_argument("--dos", required=True, help="folder with SPEECH.COM and QUORVANT.COM")
     parser.add_argument("--tools", required=True, help="folder with the e2e DOS programs")
     parser.add_argument("--dosbox", default="dosbox")
+    parser.add_argument("--dosbox-x", action="store_true",
+                        help="the --dosbox program is DOSBox-X (see DOSBOX_X_SETTINGS)")
     parser.add_argument("--voice", help="quorvant-voice, for the tests that listen through it")
     parser.add_argument("--keep", action="store_true", help="keep the session folder")
     known, rest = parser.parse_known_args()
@@ -503,10 +505,16 @@ SETTINGS = {
 }
 
 
-def configuration(drive, autoexec, settings=None, serial_port=None):
+# DOSBox-X over SETTINGS: no menu bar (the text rows keep the places the
+# pixel comparisons expect); its serial line is the same nullmodem client.
+DOSBOX_X_SETTINGS = {"sdl": {"showmenu": "false"}}
+
+
+def configuration(drive, autoexec, settings=None, serial_port=None, echo_off=False):
     """A DOSBox configuration: SETTINGS with `settings` ({section: {name:
     value}}) over them, COM1 a nullmodem to 127.0.0.1:`serial_port` when one
-    is given, and an autoexec that mounts `drive` as C: and runs the lines."""
+    is given, and an autoexec that mounts `drive` as C: and runs the lines
+    (after `@echo off` with echo_off: DOSBox-X echoes autoexec lines, 0.74 not)."""
     sections = {name: dict(values) for name, values in SETTINGS.items()}
     for name, values in (settings or {}).items():
         sections.setdefault(name, {}).update({key: str(value) for key, value in values.items()})
@@ -517,7 +525,8 @@ def configuration(drive, autoexec, settings=None, serial_port=None):
     for name, values in sections.items():
         lines.append("[%s]" % name)
         lines += ["%s=%s" % item for item in values.items()]
-    lines += ["[autoexec]", 'mount c "%s"' % drive, "c:"] + list(autoexec)
+    lines += ["[autoexec]"] + (["@echo off"] if echo_off else []) + [
+        'mount c "%s"' % drive, "c:"] + list(autoexec)
     return "\n".join(lines + [""])
 
 
@@ -725,7 +734,9 @@ class Session(Steps):
         with open(conf, "w") as f:
             f.write(self._configuration(autoexec, cycles, stay, settings))
         self.log = open(os.path.join(self.folder, "dosbox.log"), "w")
-        self.dosbox = subprocess.Popen([args.dosbox, "-conf", conf], stdout=self.log,
+        # DOSBox-X: -fastlaunch leaves out its welcome screen, which waits.
+        start = [args.dosbox, "-fastlaunch"] if getattr(args, "dosbox_x", False) else [args.dosbox]
+        self.dosbox = subprocess.Popen(start + ["-conf", conf], stdout=self.log,
                                        stderr=subprocess.STDOUT, env=environment,
                                        stdin=subprocess.DEVNULL)
         self.processes.append(self.dosbox)
@@ -736,6 +747,8 @@ class Session(Steps):
                 self.log.flush()
                 raise RuntimeError("no DOSBox window appeared; DOSBox said: " +
                                    self.dosbox_log()[-500:])
+            # DOSBox-X takes keys once the pointer has been over its window.
+            self._xdotool("mousemove", "--window", self.window, "100", "100")
 
     def _configuration(self, autoexec, cycles, stay, settings):
         # TICKS.COM: the serial line sends what it gathered before DOSBox ends.
@@ -744,9 +757,13 @@ class Session(Steps):
         # "{drive}" in a line stands for the host folder of drive C:.
         own = [line.replace("{drive}", self.drive) for line in autoexec]
         chosen = {"cpu": {"cycles": "fixed %d" % cycles}}
+        if getattr(self.args, "dosbox_x", False):
+            for name, values in DOSBOX_X_SETTINGS.items():
+                chosen.setdefault(name, {}).update(values)
         for name, values in (settings or {}).items():
             chosen.setdefault(name, {}).update(values)
-        return configuration(self.drive, own + end, chosen, self.listener.port)
+        return configuration(self.drive, own + end, chosen, self.listener.port,
+                             getattr(self.args, "dosbox_x", False))
 
     def _start_xvfb(self):
         return start_xvfb(self.processes, self.folder)

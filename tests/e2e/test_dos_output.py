@@ -7,6 +7,9 @@ chatter switched on in the main menu (C), then commands typed at the prompt.
   output is) is heard. After QUORVANT /U, DOS still works and nothing is heard. DOSBox's own shell and its Z: programs (DIR, TYPE,
   MEM) write from inside the emulator, through no vector at all, and stay
   unheard (README).
+- A flood (BENCH.COM 1D: 10,000 lines through INT 21h) is more than the
+  serial line carries: what is heard of it is whole lines, then "skipped",
+  once, after the flood; the next program is heard whole, with no marker.
 - A real shell in DOSBox (FreeDOS's COMMAND.COM, /C): its DIR and TYPE are
   heard once; DIR > FILE not at all.
 - FreeDOS booted in DOSBox, where the kernel writes through INT 29h and the
@@ -127,6 +130,23 @@ class DosboxDos(Prompt):
         self.assertEqual(self.lines_of("DOSOUT"), [])
         self.command("DOSOUT > Z.TXT")
         self.assertEqual(self.session.text("Z.TXT"), self.session.text("X.TXT"))
+
+    def test_a_flood_is_heard_in_whole_lines_then_skipped_once(self):
+        self.open_session([os.path.join(ARGS.dos, "SPEECH.COM"),
+                           os.path.join(ARGS.dos, "QUORVANT.COM"),
+                           os.path.join(ARGS.tools, "DOSOUT.COM"),
+                           os.path.join(ARGS.tools, "BENCH.COM")], {})
+        seen = self.mark()
+        self.session.type_text("BENCH 1D")
+        self.session.keys("Return")
+        after = self.expect("skipped", seen)
+        flood = [t.strip() for t in self.session.utterances()[seen:after - 1] if t.strip()]
+        self.assertTrue(flood)
+        self.assertLess(len(flood), 10000)
+        self.assertEqual(set(flood), {"A line of a flood of output."})
+        self.assertEqual(self.lines_of("DOSOUT"), LINES)
+        self.assertEqual([t for t in self.session.utterances()[seen:] if t.strip() == "skipped"],
+                         ["skipped"])
 
 
 @unittest.skipIf(freedos_missing(), freedos_missing())

@@ -1,13 +1,5 @@
 #include "link.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +7,7 @@
 #include "loopback_listener.h"
 #include "peer_owner.h"
 #include "private_socket.h"
+#include "socket_layer.h"
 
 namespace voice {
 namespace {
@@ -38,43 +31,40 @@ void note(const char* fmt, ...) {
 }  // namespace
 
 Link::~Link() {
-    for (int fd : {machine_listener_, engine_listener_, machine_, engine_, wake_[0], wake_[1]})
-        if (fd >= 0) ::close(fd);
-    if (engine_listener_ >= 0) ::unlink(options_.socket_path.c_str());
+    for (Socket fd : {machine_listener_, machine_, engine_}) close_socket(fd);
+    if (engine_listener_ != kNoSocket) close_private(engine_listener_, options_.socket_path);
 }
 
 bool Link::open(const Options& options, std::string& error) {
     options_ = options;
     to_engine_ = {"", options.to_engine_limit, 0, "the engine"};
     to_machine_ = {"", options.to_machine_limit, 0, "the machine"};
-    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    if (!wake_.ok()) {
+        error = "cannot make the link's own wake-up channel";
         return false;
     }
     machine_listener_ = listen_loopback(options.port, port_, error);
-    if (machine_listener_ < 0) return false;
+    if (machine_listener_ == kNoSocket) return false;
     engine_listener_ = listen_private(options.socket_path, error);
-    return engine_listener_ >= 0;
+    return engine_listener_ != kNoSocket;
 }
 
 void Link::shutdown() {
-    const char byte = 0;
-    if (wake_[1] >= 0) (void)!::write(wake_[1], &byte, 1);
+    wake_.wake();
 }
 
 void Link::run() {
     for (;;) {
         enum { wake, machine, engine, machines, engines, count };
         pollfd fds[count] = {
-            {wake_[0], POLLIN, 0},
-            {machine_, short(POLLIN | (to_machine_.bytes.empty() ? 0 : POLLOUT)), 0},
-            {engine_, short(POLLIN | (to_engine_.bytes.empty() ? 0 : POLLOUT)), 0},
-            {machine_listener_, POLLIN, 0},
-            {engine_listener_, POLLIN, 0},
+            watch(wake_.socket(), POLLIN),
+            watch(machine_, short(POLLIN | (to_machine_.bytes.empty() ? 0 : POLLOUT))),
+            watch(engine_, short(POLLIN | (to_engine_.bytes.empty() ? 0 : POLLOUT))),
+            watch(machine_listener_, POLLIN),
+            watch(engine_listener_, POLLIN),
         };
-        if (poll(fds, count, -1) < 0) {
-            if (errno == EINTR) continue;
-            note("waiting failed: %s", std::strerror(errno));
+        if (wait_for(fds, count, -1) < 0) {
+            note("waiting failed");
             return;
         }
         if (fds[wake].revents) return;
@@ -82,47 +72,48 @@ void Link::run() {
         // the next one is taken.
         if (fds[engine].revents & (POLLIN | POLLHUP | POLLERR)) read_engine();
         if (fds[machine].revents & (POLLIN | POLLHUP | POLLERR)) read_machine();
-        if (engine_ >= 0 && (fds[engine].revents & POLLOUT)) flush(engine_, to_engine_);
-        if (machine_ >= 0 && (fds[machine].revents & POLLOUT)) flush(machine_, to_machine_);
+        if (engine_ != kNoSocket && (fds[engine].revents & POLLOUT)) flush(engine_, to_engine_);
+        if (machine_ != kNoSocket && (fds[machine].revents & POLLOUT)) flush(machine_, to_machine_);
         if (fds[machines].revents & POLLIN) accept_machine();
         if (fds[engines].revents & POLLIN) accept_engine();
     }
 }
 
 void Link::accept_machine() {
-    const int fd = ::accept4(machine_listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
+    const Socket fd = accept_connection(machine_listener_);
+    if (fd == kNoSocket) return;
     std::string who;
     if (!tcp_peer_is_me(fd, who)) {
         // Any local user may connect to the port; only ours is the machine.
         note("a connection of another user (%s) turned away", who.c_str());
-        ::close(fd);
+        close_socket(fd);
         return;
     }
-    if (machine_ >= 0) {
+    if (machine_ != kNoSocket) {
         // The line belongs to the machine that has it; a second connection
         // cannot take it over.
         note("a second machine connection turned away");
-        ::close(fd);
+        close_socket(fd);
         return;
     }
     machine_ = fd;
     to_machine_.bytes.clear();
     note("the machine connected");
-    if (engine_ >= 0) pass(to_engine_, kHello, sizeof kHello);
+    if (engine_ != kNoSocket) pass(to_engine_, kHello, sizeof kHello);
 }
 
 void Link::accept_engine() {
-    const int fd = ::accept4(engine_listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
-    if (!peer_is_me(fd)) {
+    bool mine = false;
+    const Socket fd = accept_private(engine_listener_, mine);
+    if (fd == kNoSocket) return;
+    if (!mine) {
         note("an engine of another user turned away");
-        ::close(fd);
+        close_socket(fd);
         return;
     }
-    if (engine_ >= 0) {
+    if (engine_ != kNoSocket) {
         note("a second engine turned away (one is attached)");
-        ::close(fd);
+        close_socket(fd);
         return;
     }
     engine_ = fd;
@@ -132,41 +123,41 @@ void Link::accept_engine() {
 
 void Link::read_machine() {
     char buffer[4096];
-    const ssize_t got = ::recv(machine_, buffer, sizeof buffer, 0);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    const long got = receive_some(machine_, buffer, sizeof buffer);
+    if (got < 0 && only_would_block()) return;
     if (got <= 0) {
         drop_machine("the machine disconnected");
         return;
     }
-    if (engine_ >= 0) pass(to_engine_, buffer, size_t(got));  // with no engine, nobody to hear them
+    if (engine_ != kNoSocket) pass(to_engine_, buffer, size_t(got));  // with no engine, nobody to hear them
 }
 
 void Link::read_engine() {
     char buffer[4096];
-    const ssize_t got = ::recv(engine_, buffer, sizeof buffer, 0);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    const long got = receive_some(engine_, buffer, sizeof buffer);
+    if (got < 0 && only_would_block()) return;
     if (got <= 0) {
         drop_engine("the engine detached");
         return;
     }
-    if (machine_ >= 0) pass(to_machine_, buffer, size_t(got));
+    if (machine_ != kNoSocket) pass(to_machine_, buffer, size_t(got));
 }
 
 void Link::drop_machine(const char* why) {
     note("%s", why);
-    ::close(machine_);
-    machine_ = -1;
+    close_socket(machine_);
+    machine_ = kNoSocket;
     to_machine_.bytes.clear();
 }
 
 void Link::drop_engine(const char* why) {
     note("%s", why);
-    ::close(engine_);
-    engine_ = -1;
+    close_socket(engine_);
+    engine_ = kNoSocket;
     if (to_engine_.dropped) note("%lu bytes for the engine were dropped", to_engine_.dropped);
     to_engine_.bytes.clear();
     to_engine_.dropped = 0;
-    if (machine_ >= 0) {
+    if (machine_ != kNoSocket) {
         // Gone always reaches the machine, even past the bound: it is what
         // lets the driver stop waiting for an engine.
         to_machine_.bytes += kGone;
@@ -185,9 +176,9 @@ void Link::pass(Flow& flow, const char* data, size_t size) {
     flush(&flow == &to_engine_ ? engine_ : machine_, flow);
 }
 
-void Link::flush(int fd, Flow& flow) {
-    while (fd >= 0 && !flow.bytes.empty()) {
-        const ssize_t sent = ::send(fd, flow.bytes.data(), flow.bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+void Link::flush(Socket fd, Flow& flow) {
+    while (fd != kNoSocket && !flow.bytes.empty()) {
+        const long sent = send_some(fd, flow.bytes.data(), flow.bytes.size());
         if (sent <= 0) break;  // full (or failing: its reader will hear of it)
         flow.bytes.erase(0, size_t(sent));
     }

@@ -1,7 +1,8 @@
 // quorvant-link: the durable end of the emulator's serial line. It owns the
 // loopback port the machine (DOSBox's nullmodem, QEMU's serial socket)
 // connects to for the whole emulator session, and passes the bytes both ways,
-// unchanged, to one speaking engine attached over a private Unix socket.
+// unchanged, to one speaking engine attached over a private channel
+// (private_socket.h).
 // Engines may come and go; the machine never notices more than the greeting
 // and gone bytes of docs/wire-protocol.md.
 #pragma once
@@ -9,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "socket_layer.h"
 
 namespace voice {
 
@@ -48,14 +51,14 @@ private:
     void drop_machine(const char* why);
     void drop_engine(const char* why);
     void pass(Flow& flow, const char* data, size_t size);
-    void flush(int fd, Flow& flow);
+    void flush(Socket fd, Flow& flow);
 
     Options options_;
-    int machine_listener_ = -1;
-    int engine_listener_ = -1;
-    int machine_ = -1;
-    int engine_ = -1;
-    int wake_[2] = {-1, -1};
+    Socket machine_listener_ = kNoSocket;
+    Socket engine_listener_ = kNoSocket;
+    Socket machine_ = kNoSocket;
+    Socket engine_ = kNoSocket;
+    Waker wake_;
     uint16_t port_ = 0;
     Flow to_engine_, to_machine_;
 };

@@ -11,11 +11,11 @@
 
 namespace voice {
 
-int listen_loopback(uint16_t port, uint16_t& bound_port, std::string& error) {
+Socket listen_loopback(uint16_t port, uint16_t& bound_port, std::string& error) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error = std::string("cannot open a socket: ") + std::strerror(errno);
-        return -1;
+        return kNoSocket;
     }
     // Lets a restarted tool take its port back at once; a port that another
     // program listens on still refuses us.
@@ -35,12 +35,23 @@ int listen_loopback(uint16_t port, uint16_t& bound_port, std::string& error) {
                           std::strerror(e));
         error = text;
         ::close(fd);
-        return -1;
+        return kNoSocket;
     }
     socklen_t len = sizeof addr;
     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     bound_port = ntohs(addr.sin_port);
     return fd;
+}
+
+Socket connect_loopback(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return kNoSocket;
 }
 
 }  // namespace voice

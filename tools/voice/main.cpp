@@ -11,9 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "command_line.h"
 #include "measure.h"
 #include "private_socket.h"
 #include "settings_file.h"
+#include "socket_layer.h"
 #include "speaker.h"
 #include "transcript.h"
 #include "voice_server.h"
@@ -29,101 +31,82 @@ void on_signal(int) {
     if (serving) serving->shutdown();
 }
 
-void usage(std::FILE* to) {
-    std::fprintf(to,
-                 "usage: quorvant-voice [--link PATH | --port N] [--transcript FILE] [--log-replies] [--braille]\n"
-                 "                      [--speech-dispatcher | --wav-dir DIR | --no-audio] [--fast] [--measure]\n"
-                 "  --speech-dispatcher  speak through speech-dispatcher (espeak-ng when it is not there)\n"
-                 "  --braille          also show each utterance on a braille display, through BrlAPI\n"
-                 "  --link PATH        attach to quorvant-link's socket at PATH; end when the link goes\n"
-                 "  --port N           listen on 127.0.0.1 port N (default %u)\n"
-                 "  --transcript FILE  add the transcript to the end of FILE instead of standard output\n"
-                 "  --log-replies      also write a transcript line for each byte sent back\n"
-                 "  --wav-dir DIR      write each utterance to DIR/0001.wav, 0002.wav, ... instead of playing it\n"
-                 "  --no-audio         speak to nowhere (the transcript is still written)\n"
-                 "  --fast             with --wav-dir or --no-audio, do not take real time over speaking\n"
-                 "  --measure          send frames to itself and print the latencies, then exit\n"
-                 "  --capitals pitch|word|beep|none   how a capital letter spoken alone is heard (default pitch)\n"
-                 "  --punctuation none|some|most|all  which symbols of running text are named (default some)\n"
-                 "  --settings FILE    the settings file (default %s)\n"
-                 "  --save-settings    write the settings these options give to the settings file, then exit\n"
-                 "  --show-settings    print the settings in force, then exit\n",
-                 unsigned(kDefaultPort), voice::default_settings_path().c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    voice::start_sockets();
     voice::SpeakerOptions options;
-    unsigned long port = kDefaultPort;
-    const char* transcript_path = nullptr;
-    const char* link_path = nullptr;
+    uint16_t port = kDefaultPort;
+    std::string transcript_file, link_file, settings_file, capitals, punctuation, wav_dir;
     bool measure = false, log_replies = false, save_settings = false, show_settings = false;
-    // The settings file first: the options after it override what it says.
-    std::filesystem::path settings_path = voice::default_settings_path();
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--settings") == 0) settings_path = argv[i + 1];
+    bool braille = false, speech_dispatcher = false, no_audio = false, fast = false;
+    CLI::App app("quorvant-voice: speaks what the DOS speech driver sends over the emulator's serial line",
+                 "quorvant-voice");
+    auto* link = app.add_option("--link", link_file, "attach to quorvant-link at PATH; end when the link goes");
+    app.add_option("--port", port, "listen on 127.0.0.1 port N (default " + std::to_string(kDefaultPort) + ")")
+        ->excludes(link);
+    app.add_option("--transcript", transcript_file, "add the transcript to the end of FILE instead of standard output");
+    app.add_flag("--log-replies", log_replies, "also write a transcript line for each byte sent back");
+    app.add_flag("--braille", braille, "also show each utterance on a braille display, through BrlAPI");
+    auto* wav = app.add_option("--wav-dir", wav_dir, "write each utterance to DIR/0001.wav, 0002.wav, ... instead of playing it");
+    [[maybe_unused]] auto* silent = app.add_flag("--no-audio", no_audio, "speak to nowhere (the transcript is still written)")->excludes(wav);
+#ifdef _WIN32
+    bool screen_reader = false, sapi = false;
+    auto* through_reader = app.add_flag("--screen-reader", screen_reader,
+                                        "speak through the running screen reader only (default: it, else SAPI)");
+    auto* through_sapi = app.add_flag("--sapi", sapi, "speak through SAPI only")->excludes(through_reader);
+    for (CLI::Option* sink : {wav, silent}) {
+        through_reader->excludes(sink);
+        through_sapi->excludes(sink);
+    }
+    app.add_option("--screen-reader-client", options.screen_reader_client,
+                   "the screen reader's client library (default: its usual name, beside this program)");
+#else
+    app.add_flag("--speech-dispatcher", speech_dispatcher, "speak through speech-dispatcher (espeak-ng when it is not there)");
+#endif
+    app.add_flag("--fast", fast, "with --wav-dir or --no-audio, do not take real time over speaking");
+    app.add_flag("--measure", measure, "send frames to itself and print the latencies, then exit");
+    auto* capitals_option = app.add_option("--capitals", capitals, "how a capital letter spoken alone is heard: pitch (default), word, beep or none");
+    auto* punctuation_option = app.add_option("--punctuation", punctuation, "which symbols of running text are named: none, some (default), most or all");
+    app.add_option("--settings", settings_file,
+                   "the settings file (default " + voice::default_settings_path().string() + ")");
+    auto* save = app.add_flag("--save-settings", save_settings, "write the settings these options give to the settings file, then exit");
+    app.add_flag("--show-settings", show_settings, "print the settings in force, then exit")->excludes(save);
+    if (const int code = voice::parse_command_line(app, argc, argv, "quorvant-voice"); code >= 0) return code;
+
+    // The settings file first: the options given override what it says.
+    std::filesystem::path settings_path = settings_file.empty() ? voice::default_settings_path()
+                                                                : std::filesystem::path(settings_file);
     voice::VoicePreferences preferences;
     std::vector<std::string> problems;
     if (!voice::read_settings(settings_path, preferences, problems))
         problems.push_back("cannot read " + settings_path.string() + ": " + std::strerror(errno));
     for (const std::string& problem : problems) std::fprintf(stderr, "quorvant-voice: %s\n", problem.c_str());
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (a == "--port" && has_value) {
-            char* end = nullptr;
-            port = std::strtoul(argv[++i], &end, 10);
-            if (*end || port > 65535) {
-                std::fprintf(stderr, "quorvant-voice: bad port %s\n", argv[i]);
-                return 2;
-            }
-        } else if (a == "--link" && has_value) {
-            link_path = argv[++i];
-        } else if (a == "--log-replies") {
-            log_replies = true;
-        } else if (a == "--transcript" && has_value) {
-            transcript_path = argv[++i];
-        } else if (a == "--wav-dir" && has_value) {
-            options.output = voice::SpeakerOptions::Output::wav;
-            options.wav_dir = argv[++i];
-        } else if (a == "--braille") {
-            preferences.braille = true;
-        } else if (a == "--speech-dispatcher") {
-            preferences.speech_dispatcher = true;
-        } else if (a == "--capitals" && has_value) {
-            if (!voice::parse(argv[++i], preferences.style.capitals)) {
-                std::fprintf(stderr, "quorvant-voice: --capitals takes pitch, word, beep or none, not %s\n", argv[i]);
-                return 2;
-            }
-        } else if (a == "--punctuation" && has_value) {
-            if (!voice::parse(argv[++i], preferences.style.punctuation)) {
-                std::fprintf(stderr, "quorvant-voice: --punctuation takes none, some, most or all, not %s\n", argv[i]);
-                return 2;
-            }
-        } else if (a == "--settings" && has_value) {
-            ++i;  // read above
-        } else if (a == "--save-settings") {
-            save_settings = true;
-        } else if (a == "--show-settings") {
-            show_settings = true;
-        } else if (a == "--no-audio") {
-            options.output = voice::SpeakerOptions::Output::none;
-        } else if (a == "--fast") {
-            options.paced = false;
-        } else if (a == "--measure") {
-            measure = true;
-        } else if (a == "--help" || a == "-h") {
-            usage(stdout);
-            return 0;
-        } else {
-            std::fprintf(stderr, "quorvant-voice: unknown or incomplete option %s\n", a.c_str());
-            usage(stderr);
-            return 2;
-        }
+    if (capitals_option->count() && !voice::parse(capitals.c_str(), preferences.style.capitals)) {
+        std::fprintf(stderr, "quorvant-voice: --capitals takes pitch, word, beep or none, not %s\n", capitals.c_str());
+        return 2;
     }
+    if (punctuation_option->count() && !voice::parse(punctuation.c_str(), preferences.style.punctuation)) {
+        std::fprintf(stderr, "quorvant-voice: --punctuation takes none, some, most or all, not %s\n",
+                     punctuation.c_str());
+        return 2;
+    }
+    if (braille) preferences.braille = true;
+    if (speech_dispatcher) preferences.speech_dispatcher = true;
+    if (!wav_dir.empty()) {
+        options.output = voice::SpeakerOptions::Output::wav;
+        options.wav_dir = wav_dir;
+    }
+    if (no_audio) options.output = voice::SpeakerOptions::Output::none;
+    if (fast) options.paced = false;
+#ifdef _WIN32
+    if (screen_reader) options.system_voice = "screen-reader";
+    if (sapi) options.system_voice = "sapi";
+#endif
+    const char* transcript_path = transcript_file.empty() ? nullptr : transcript_file.c_str();
+    const char* link_path = link_file.empty() ? nullptr : link_file.c_str();
     options.speech_dispatcher = preferences.speech_dispatcher;
-    const bool braille = preferences.braille;
+    braille = preferences.braille;
     if (show_settings) {
         std::printf("capitals = %s\npunctuation = %s\nspeech-dispatcher = %s\nbraille = %s\n",
                     voice::name_of(preferences.style.capitals), voice::name_of(preferences.style.punctuation),
@@ -137,7 +120,7 @@ int main(int argc, char** argv) {
                          settings_path.empty() ? "no place for them (set HOME or XDG_CONFIG_HOME)" : why.c_str());
             return 2;
         }
-        std::fprintf(stderr, "quorvant-voice: settings saved to %s\n", settings_path.c_str());
+        std::fprintf(stderr, "quorvant-voice: settings saved to %s\n", settings_path.string().c_str());
         return 0;
     }
     if (measure) return voice::measure(options);
@@ -185,19 +168,21 @@ int main(int argc, char** argv) {
     serving = &server;
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
+#ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     int code = 0;
     if (link_path) {
-        int connection = -1;
+        voice::Socket connection = voice::kNoSocket;
         const auto give_up = voice::Clock::now() + kLinkPatience;
-        for (bool retry = true; connection < 0 && retry;) {
+        for (bool retry = true; connection == voice::kNoSocket && retry;) {
             connection = voice::attach_private(link_path, retry, error);
-            if (connection < 0 && retry) {
+            if (connection == voice::kNoSocket && retry) {
                 if (voice::Clock::now() >= give_up) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         }
-        if (connection < 0) {
+        if (connection == voice::kNoSocket) {
             std::fprintf(stderr, "quorvant-voice: %s\n", error.c_str());
             code = 3;
         } else {

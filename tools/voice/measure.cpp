@@ -1,15 +1,11 @@
 #include "measure.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <thread>
 
 #include "frame_decoder.h"
+#include "loopback_listener.h"
 #include "voice_server.h"
 
 namespace voice {
@@ -17,11 +13,12 @@ namespace {
 
 constexpr int kRounds = 10;
 
-bool send_all(int fd, const std::string& bytes) {
+bool send_all(Socket fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) return false;
+        const long n = send_some(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) return false;
+        if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // full: the voice reads on
         done += size_t(n);
     }
     return true;
@@ -59,7 +56,11 @@ int measure(SpeakerOptions options) {
         return 1;
     }
     if (!note.empty()) std::fprintf(stderr, "quorvant-voice: %s\n", note.c_str());
+#ifdef _WIN32
+    std::FILE* quiet = std::fopen("NUL", "w");
+#else
     std::FILE* quiet = std::fopen("/dev/null", "w");
+#endif
     Transcript transcript(quiet);
     VoiceServer server(speaker, transcript);
     std::string error;
@@ -69,14 +70,11 @@ int measure(SpeakerOptions options) {
     }
     std::thread serving([&] { server.run(); });
 
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(server.port());
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const Socket fd = connect_loopback(server.port());
     int code = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        std::perror("quorvant-voice: connect");
+    if (fd == kNoSocket) {
+        std::fprintf(stderr, "quorvant-voice: cannot connect to itself on 127.0.0.1 port %u\n",
+                     unsigned(server.port()));
         code = 1;
     } else {
         send_all(fd, encode_voice(1, 5, 5, 5));
@@ -105,7 +103,7 @@ int measure(SpeakerOptions options) {
         print("say, 255 characters -> first sample", cut.start);
         print("stop -> silence", cut.stop);
     }
-    ::close(fd);
+    close_socket(fd);
     server.shutdown();
     serving.join();
     speaker.close();

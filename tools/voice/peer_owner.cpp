@@ -1,14 +1,9 @@
 #include "peer_owner.h"
 
-#include <netinet/in.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace voice {
 namespace {
@@ -49,13 +44,6 @@ bool decimal(std::string_view text, unsigned long& value) {
         value = value * 10 + unsigned(ch - '0');
     }
     return true;
-}
-
-std::string read_table(const char* path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace
@@ -104,27 +92,17 @@ long owner_in_table(std::string_view table, std::string_view local, std::string_
     return -1;
 }
 
-bool tcp_peer_is_me(int fd, std::string& who) {
-    sockaddr_storage ours{}, theirs{};
-    socklen_t ours_size = sizeof ours, theirs_size = sizeof theirs;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&ours), &ours_size) != 0 ||
-        ::getpeername(fd, reinterpret_cast<sockaddr*>(&theirs), &theirs_size) != 0) {
-        who = "a connection already gone";
-        return false;
-    }
+long owner_in_tables(const sockaddr_storage& ours, const sockaddr_storage& theirs,
+                     const std::function<std::string(bool ipv6)>& read_table) {
     // Their socket may be of either family whatever ours is: an IPv6 socket
     // reaches 127.0.0.1 through its mapped address.
     for (const bool ipv6 : {false, true}) {
         const std::string local = table_end(theirs, ipv6), remote = table_end(ours, ipv6);
         if (local.empty() || remote.empty()) continue;
-        const long uid = owner_in_table(read_table(ipv6 ? "/proc/net/tcp6" : "/proc/net/tcp"), local, remote);
-        if (uid < 0) continue;
-        if (uid_t(uid) == ::getuid()) return true;
-        who = "uid " + std::to_string(uid);
-        return false;
+        const long uid = owner_in_table(read_table(ipv6), local, remote);
+        if (uid >= 0) return uid;
     }
-    who = "an owner not found in /proc/net/tcp";
-    return false;
+    return -1;
 }
 
 }  // namespace voice

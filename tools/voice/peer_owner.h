@@ -4,14 +4,16 @@
 // TCP carries no credentials (SO_PEERCRED is for Unix sockets): on Linux the
 // kernel's tables of TCP sockets (/proc/net/tcp and tcp6) name each socket's
 // owner, and the other end of our connection is the row whose local end is
-// our remote one and whose remote end is our local one.
+// our remote one and whose remote end is our local one. On Windows the
+// system's TCP table names the owning process, whose user is compared with
+// ours (peer_owner_windows.cpp).
 #pragma once
 
-#include <sys/socket.h>
-#include <sys/types.h>
-
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "socket_layer.h"
 
 namespace voice {
 
@@ -28,9 +30,15 @@ std::string table_end(const sockaddr_storage& address, bool as_ipv6);
 // no row matches; a line that does not parse is skipped.
 long owner_in_table(std::string_view table, std::string_view local, std::string_view remote);
 
+// The owner of the socket at the other end of a connection between ours and
+// theirs, from the tables read_table gives (IPv4, then IPv6); -1 when none
+// names one.
+long owner_in_tables(const sockaddr_storage& ours, const sockaddr_storage& theirs,
+                     const std::function<std::string(bool ipv6)>& read_table);
+
 // Whether the socket at the other end of the connected TCP socket fd belongs
 // to this process's user. When not, who says what was found ("uid 65534",
 // or why nobody could be found), for the log.
-bool tcp_peer_is_me(int fd, std::string& who);
+bool tcp_peer_is_me(Socket fd, std::string& who);
 
 }  // namespace voice

@@ -52,7 +52,7 @@ bool private_directory(const std::string& path, std::string& error) {
     return true;
 }
 
-int listen_private(const std::string& path, std::string& error) {
+Socket listen_private(const std::string& path, std::string& error) {
     sockaddr_un addr;
     if (!address(path, addr, error) || !private_directory(path, error)) return -1;
     struct stat st{};
@@ -63,9 +63,9 @@ int listen_private(const std::string& path, std::string& error) {
         }
         bool retry = false;
         std::string ignored;
-        const int other = attach_private(path, retry, ignored);
+        const Socket other = attach_private(path, retry, ignored);
         if (other >= 0) {
-            ::close(other);
+            close_socket(other);
             error = "another link listens at " + path;
             return -1;
         }
@@ -88,7 +88,7 @@ int listen_private(const std::string& path, std::string& error) {
     return fd;
 }
 
-int attach_private(const std::string& path, bool& retry, std::string& error) {
+Socket attach_private(const std::string& path, bool& retry, std::string& error) {
     retry = false;
     sockaddr_un addr;
     if (!address(path, addr, error)) return -1;
@@ -112,10 +112,21 @@ int attach_private(const std::string& path, bool& retry, std::string& error) {
     return fd;
 }
 
-bool peer_is_me(int fd) {
+Socket accept_private(Socket listener, bool& mine) {
+    const Socket fd = accept_connection(listener);
+    mine = fd != kNoSocket && peer_is_me(fd);
+    return fd;
+}
+
+void close_private(Socket listener, const std::string& path) {
+    close_socket(listener);
+    ::unlink(path.c_str());
+}
+
+bool peer_is_me(Socket fd) {
     ucred peer{};
     socklen_t len = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0 && len == sizeof peer &&
+    return ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0 && len == sizeof peer &&
            peer.uid == ::getuid();
 }
 

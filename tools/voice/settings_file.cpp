@@ -25,6 +25,10 @@ bool parse_switch(const std::string& value, bool& on) {
 }  // namespace
 
 std::filesystem::path default_settings_path() {
+#ifdef _WIN32
+    if (const char* appdata = std::getenv("APPDATA"); appdata && *appdata)
+        return std::filesystem::path(appdata) / "quorvant" / "voice.conf";
+#endif
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
         return std::filesystem::path(config) / "quorvant" / "voice.conf";
     if (const char* home = std::getenv("HOME"); home && *home)
@@ -60,7 +64,7 @@ bool write_settings(const std::filesystem::path& path, const VoicePreferences& p
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     const std::filesystem::path temporary = path.string() + ".new";
-    std::FILE* out = std::fopen(temporary.c_str(), "w");
+    std::FILE* out = std::fopen(temporary.string().c_str(), "w");
     if (!out) {
         why = temporary.string() + ": " + std::strerror(errno);
         return false;

@@ -1,11 +1,10 @@
 #include "speaker.h"
 
-#include <espeak-ng/speak_lib.h>
-
 #include <cmath>
 #include <cstring>
 
 #include "pronunciation.h"
+#include "synthesiser.h"
 
 namespace voice {
 namespace {
@@ -17,11 +16,6 @@ constexpr size_t kPiece = 110;
 constexpr double kLead = 0.06;
 // Echoes waiting for the socket's thread; the oldest go first, as they tell least.
 constexpr size_t kEchoBacklog = 512;
-
-Speaker* current = nullptr;  // espeak-ng has one callback for the process
-int sample_rate = 0;         // espeak-ng is started once per process
-
-int on_synth(short* wav, int count, espeak_EVENT*) { return current ? current->on_samples(wav, count) : 1; }
 
 // A capital letter's pitch: three of the driver's steps above the voice's own
 // (below it when the voice is already near the top), so that it always differs.
@@ -46,30 +40,15 @@ double ms_since(Clock::time_point t) {
 }  // namespace
 
 bool Speaker::open(const SpeakerOptions& options, std::string& note) {
-    if (sample_rate == 0) {
-        sample_rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 20, nullptr, espeakINITIALIZE_DONT_EXIT);
-        if (sample_rate <= 0) {
-            sample_rate = 0;
-            note = "espeak-ng cannot start (is espeak-ng-data installed?)";
-            return false;
-        }
-    }
-    rate_ = sample_rate;
-    // Which symbols are named is the style's choice, made in the text.
-    espeak_SetParameter(espeakPUNCTUATION, espeakPUNCT_NONE, 0);
-    espeak_SetSynthCallback(on_synth);
-    current = this;
+    rate_ = start_synthesiser(note);
+    if (rate_ <= 0) return false;
     paced_ = options.paced;
     pauses_ = options.paced;
-    service_.reset();
-    if (options.speech_dispatcher) {
-        std::string why;
-        service_ = SpeechdVoice::open(why);
-        if (!service_) note = why + "; speaking with espeak-ng instead";
-        else pauses_ = true;  // the service always speaks in real time
-    }
+    int output = int(options.output);
+    service_ = open_speech_service(options, output, note);
+    if (service_) pauses_ = true;  // the service always speaks in real time
     after_utterance_ = false;
-    switch (service_ ? SpeakerOptions::Output::none : options.output) {
+    switch (service_ ? SpeakerOptions::Output::none : SpeakerOptions::Output(output)) {
     case SpeakerOptions::Output::sound_card: {
         std::string why;
         sink_ = make_sound_card_sink(rate_, why);
@@ -83,7 +62,6 @@ bool Speaker::open(const SpeakerOptions& options, std::string& note) {
     case SpeakerOptions::Output::none: sink_ = make_null_sink(); break;
     }
     if (sink_->paced_by_device()) paced_ = false;
-    applied_ = {-1, -1, ""};
     quit_ = false;
     worker_ = std::thread([this] { run(); });
     return true;
@@ -102,7 +80,6 @@ void Speaker::close() {
     worker_.join();
     sink_.reset();
     service_.reset();
-    if (current == this) current = nullptr;
 }
 
 void Speaker::set_voice(const VoiceSettings& settings) {
@@ -312,22 +289,12 @@ void Speaker::speak(const Item& item) {
         speak_through_service(item);
         return;
     }
-    const EspeakVoice v = map_voice(item.voice);
-    if (std::strcmp(v.name, applied_.name) != 0) {
-        espeak_SetVoiceByName(v.name);
-        applied_ = {-1, -1, v.name};  // a new voice brings its own pitch and rate
-    }
-    if (v.pitch != applied_.pitch) espeak_SetParameter(espeakPITCH, v.pitch, 0);
-    if (v.rate != applied_.rate) espeak_SetParameter(espeakRATE, v.rate, 0);
-    applied_ = v;
-
     item_ = &item;
     first_sample_ = false;
     began_ = false;
     sent_ = 0;
     if (!cut()) {
-        espeak_Synth(item.text.c_str(), item.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
-                     nullptr, nullptr);
+        synthesise(item.text, item.voice, [this](const short* wav, int count) { return on_samples(wav, count) != 0; });
         if (!cut() && began_) pace(0);  // the tail, as a device would play it out
     }
     if (cut()) note_silence();

@@ -1,4 +1,5 @@
-// Speaks the driver's utterances in order with espeak-ng, one at a time, on a
+// Speaks the driver's utterances in order (with the synthesiser in this
+// process, or through a speech service of the user's), one at a time, on a
 // worker of its own so that a stop frame is seen while a line is being spoken.
 // Pings from the driver wait in the same queue, and are echoed as they reach
 // its head: everything before them has then finished (docs/wire-protocol.md).
@@ -18,7 +19,7 @@
 
 #include "audio_sink.h"
 #include "speech_style.h"
-#include "speechd_voice.h"
+#include "speech_service.h"
 #include "voice_map.h"
 
 namespace voice {
@@ -36,6 +37,12 @@ struct SpeakerOptions {
     // user's own speech service (its output replaces Output; when it cannot
     // be reached, espeak-ng speaks instead and the open note says so).
     bool speech_dispatcher = false;
+    // On Windows: "screen-reader" or "sapi" speaks through that one only;
+    // empty tries the user's running screen reader, then SAPI.
+    std::string system_voice = {};
+    // The screen reader's client library (empty: its usual name, beside the
+    // program and then on the system's search path).
+    std::string screen_reader_client = {};
 };
 
 // What the voice measured, in milliseconds.
@@ -90,7 +97,7 @@ public:
     Figures take_figures();
     unsigned utterances_begun();
 
-    // espeak-ng's callback lands here: 1 cuts the synthesis short.
+    // The synthesiser's samples land here: 1 cuts the synthesis short.
     int on_samples(const short* wav, int count);
 
 private:
@@ -116,7 +123,7 @@ private:
     void speak_through_service(const Item& item);
 
     std::unique_ptr<AudioSink> sink_;
-    std::unique_ptr<SpeechdVoice> service_;
+    std::unique_ptr<SpeechService> service_;
     bool paced_ = true;
     int rate_ = 22050;
 
@@ -152,7 +159,6 @@ private:
     bool began_ = false;
     size_t sent_ = 0;
     Clock::time_point item_start_;
-    EspeakVoice applied_{-1, -1, ""};
 };
 
 }  // namespace voice

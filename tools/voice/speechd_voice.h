@@ -14,16 +14,17 @@
 #include <set>
 #include <string>
 
+#include "speech_service.h"
 #include "voice_map.h"
 
 namespace voice {
 
-class SpeechdVoice {
+class SpeechdVoice final : public SpeechService {
 public:
     // Null, with the reason, when the service cannot be reached (or the voice
     // was built without speech-dispatcher's library).
     static std::unique_ptr<SpeechdVoice> open(std::string& why);
-    ~SpeechdVoice();
+    ~SpeechdVoice() override;
     SpeechdVoice(const SpeechdVoice&) = delete;
     SpeechdVoice& operator=(const SpeechdVoice&) = delete;
 
@@ -31,10 +32,11 @@ public:
     // starts speaking it. cut() is asked while waiting: when it turns true the
     // utterance is cancelled. True when it played to its end.
     bool speak(const std::string& utf8, const VoiceSettings& settings, const std::function<void()>& began,
-               const std::function<bool()>& cut);
+               const std::function<bool()>& cut) override;
     // From any thread: speak() asks its cut() again at once (and cancels when
     // it holds). Never waits on the service.
-    void interrupt();
+    void interrupt() override;
+    const char* name() const override { return "speech-dispatcher"; }
 
     // The service's rate, pitch (-100 to 100) and voice type for our values.
     struct Mapped {

@@ -1,14 +1,6 @@
 #include "voice_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -17,6 +9,7 @@
 #include "loopback_listener.h"
 #include "peer_owner.h"
 #include "replies.h"
+#include "socket_layer.h"
 
 namespace voice {
 namespace {
@@ -38,47 +31,37 @@ std::string describe_reply(uint8_t byte) {
 
 }  // namespace
 
-VoiceServer::VoiceServer(Speaker& speaker, Transcript& transcript) : speaker_(speaker), transcript_(transcript) {
-    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
-}
+VoiceServer::VoiceServer(Speaker& speaker, Transcript& transcript) : speaker_(speaker), transcript_(transcript) {}
 
-VoiceServer::~VoiceServer() {
-    if (listener_ >= 0) ::close(listener_);
-    for (int fd : wake_)
-        if (fd >= 0) ::close(fd);
-}
+VoiceServer::~VoiceServer() { close_socket(listener_); }
 
 bool VoiceServer::listen(uint16_t port, std::string& error) {
-    if (wake_[0] < 0) {
-        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    if (!wake_.ok()) {
+        error = "cannot make the voice's own wake-up channel";
         return false;
     }
     listener_ = listen_loopback(port, port_, error);
-    return listener_ >= 0;
+    return listener_ != kNoSocket;
 }
 
-void VoiceServer::shutdown() {
-    const char byte = 0;
-    if (wake_[1] >= 0) (void)!::write(wake_[1], &byte, 1);
-}
+void VoiceServer::shutdown() { wake_.wake(); }
 
 void VoiceServer::run() {
     for (;;) {
-        pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            report("waiting for a connection failed: %s", std::strerror(errno));
+        pollfd fds[2] = {watch(listener_, POLLIN), watch(wake_.socket(), POLLIN)};
+        if (wait_for(fds, 2, -1) < 0) {
+            report("%s", "waiting for a connection failed");
             return;
         }
         if (fds[1].revents) return;
         if (!(fds[0].revents & POLLIN)) continue;
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;
+        const Socket connection = accept_connection(listener_);
+        if (connection == kNoSocket) continue;
         std::string who;
         if (!tcp_peer_is_me(connection, who)) {
             // Any local user may connect to the port; only ours is the machine.
             report("a connection of another user (%s) turned away", who.c_str());
-            ::close(connection);
+            close_socket(connection);
             continue;
         }
         report("%s", "connected");
@@ -87,15 +70,12 @@ void VoiceServer::run() {
     }
 }
 
-bool VoiceServer::serve(int connection) {
-    fcntl(connection, F_SETFL, fcntl(connection, F_GETFL) | O_NONBLOCK);
+bool VoiceServer::serve(Socket connection) {
+    set_nonblocking(connection);
     // The speaker's worker says "a ping finished" through this; the echoes
     // themselves are taken here, where the socket is.
-    const int progress = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    speaker_.on_progress([progress] {
-        const uint64_t one = 1;
-        (void)!::write(progress, &one, sizeof one);
-    });
+    Waker progress;
+    speaker_.on_progress([&progress] { progress.wake(); });
     FrameDecoder decoder;
     Replies replies;
     std::vector<Frame> frames;
@@ -112,13 +92,9 @@ bool VoiceServer::serve(int connection) {
                                                                                      Clock::now());
             timeout = int(std::max<long>(0, long(left.count())));
         }
-        pollfd fds[3] = {{connection, short(POLLIN | (replies.empty() ? 0 : POLLOUT)), 0},
-                         {wake_[0], POLLIN, 0},
-                         {progress, POLLIN, 0}};
-        if (poll(fds, 3, timeout) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
+        pollfd fds[3] = {watch(connection, short(POLLIN | (replies.empty() ? 0 : POLLOUT))),
+                         watch(wake_.socket(), POLLIN), watch(progress.socket(), POLLIN)};
+        if (wait_for(fds, 3, timeout) < 0) break;
         if (fds[1].revents) {
             shut = true;
             break;
@@ -126,11 +102,11 @@ bool VoiceServer::serve(int connection) {
         frames.clear();
         const Clock::time_point arrival = Clock::now();
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+            const long got = receive_some(connection, buffer, sizeof buffer);
             if (got > 0) {
                 decoder.feed(buffer, size_t(got), frames);
                 last_bytes = arrival;
-            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            } else if (got == 0 || !only_would_block()) {
                 decoder.finish(frames);
                 open = false;
             }
@@ -158,24 +134,19 @@ bool VoiceServer::serve(int connection) {
             std::snprintf(text, sizeof text, "queue full: %lu oldest says dropped", dropped);
             transcript_.line(text);
         }
-        if (fds[2].revents) {
-            uint64_t n;
-            (void)!::read(progress, &n, sizeof n);
-        }
+        if (fds[2].revents) progress.drain();
         for (uint8_t sequence : speaker_.take_echoes()) replies.echo(sequence);
         if (!replies.empty() && open) {
-            const ssize_t sent =
-                ::send(connection, replies.bytes().data(), replies.bytes().size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            const long sent = send_some(connection, replies.bytes().data(), replies.bytes().size());
             if (sent > 0) {
                 if (log_replies_)
-                    for (ssize_t i = 0; i < sent; ++i) transcript_.line(describe_reply(uint8_t(replies.bytes()[i])));
+                    for (long i = 0; i < sent; ++i) transcript_.line(describe_reply(uint8_t(replies.bytes()[i])));
                 replies.sent(size_t(sent));
             }
         }
     }
     speaker_.on_progress(nullptr);
-    ::close(progress);
-    ::close(connection);
+    close_socket(connection);
     return !shut;
 }
 

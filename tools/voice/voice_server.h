@@ -12,6 +12,7 @@
 #include <string>
 
 #include "braille_display.h"
+#include "socket_layer.h"
 #include "speaker.h"
 #include "transcript.h"
 
@@ -37,7 +38,7 @@ public:
     void run();  // serves connections on the port, one at a time, until shutdown()
     // Serves one connection made elsewhere (to the link) until it ends or
     // shutdown(); the connection is closed on return. False on shutdown.
-    bool serve(int connection);
+    bool serve(Socket connection);
     void shutdown();  // from any thread
 
     // Writes a transcript line for every byte sent back ("sent H", "sent 83").
@@ -48,8 +49,8 @@ public:
 private:
     Speaker& speaker_;
     Transcript& transcript_;
-    int listener_ = -1;
-    int wake_[2] = {-1, -1};  // a pipe that ends run() and serve()
+    Socket listener_ = kNoSocket;
+    Waker wake_;  // ends run() and serve()
     uint16_t port_ = 0;
     bool log_replies_ = false;
     BrailleDisplay* braille_ = nullptr;

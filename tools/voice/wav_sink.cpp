@@ -30,7 +30,7 @@ public:
         end();
         char name[32];
         std::snprintf(name, sizeof name, "%04u.wav", ++number_);
-        file_ = std::fopen((std::filesystem::path(dir_) / name).c_str(), "wb");
+        file_ = std::fopen((std::filesystem::path(dir_) / name).string().c_str(), "wb");
         if (!file_) {
             std::fprintf(stderr, "quorvant-voice: cannot write %s in %s\n", name, dir_.c_str());
             return;

@@ -8,6 +8,7 @@ extern "C" {
 extern uint8_t interrupt_stack_top[];
 extern uint8_t resident_top_paragraphs[];
 extern uint8_t dos_entries[];
+extern uint8_t video_entry[];
 extern uint8_t dos_output_entry[];
 extern uint8_t fast_console_entry[];
 extern uint8_t dos_disk_entry[];
@@ -20,7 +21,9 @@ extern volatile uint8_t keyboard_depth;
 extern volatile uint8_t keyboard_code;
 
 void dos_interrupt_call(uint32_t routine, Registers* registers);
-void dos_driver_call(uint32_t entry, uint32_t ax_and_count, const uint16_t* words);
+uint16_t dos_driver_call(uint32_t entry, uint32_t ax_and_count, const uint16_t* words);
+// Points chatter's entries at their checks again (entries.S).
+void dos_entries_look_again();
 [[noreturn]] void dos_exit(uint8_t code);
 uint32_t platform_interrupt(Registers* registers, uint32_t entry_number);
 }

@@ -141,10 +141,47 @@ return_from_interrupt:
         jmp     dos_entries + 8 * \number
         .endm
 
+// Chatter's entries begin with a jump through a `way` kept in our code: to
+// their check, or, once a call found chatter deaf (chatter.h), straight to
+// the handler before ours, so that a flood of output passes in one jump a
+// call. The check points the way at the far address kept at `vector` in our
+// data; the tick that ends the deafness points the ways back at the checks
+// (dos_entries_look_again). Every register and flag goes on as the caller
+// left them; while chatter hears, the code after the macro runs. Only a
+// nested call of the same entry can write the way meanwhile, and only with
+// the same address.
+        .macro  pass_on_while_deaf vector, way
+        pushfw
+        pushw   %ds
+        movw    %cs:code_data_segment, %ds
+        cmpb    $0, chatter_deaf
+        je      3f
+        pushl   \vector
+        popl    %cs:\way
+        popw    %ds
+        popfw
+        ljmpw   *%cs:\way
+3:      popw    %ds
+        popfw
+        .endm
+
+        .globl  video_entry, dos_output_entry, fast_console_entry
+
+// INT 10h while chatter listens.
+video_entry:
+        ljmpw   *%cs:video_way
+video_check:
+        pass_on_while_deaf old_int10, video_way
+        jmp     dos_entries + 8 * 2
+video_way:
+        .long   0
+
 // INT 21h while chatter listens: console output to the body, the rest
 // straight on.
-        .globl  dos_output_entry, fast_console_entry
 dos_output_entry:
+        ljmpw   *%cs:dos_output_way
+dos_output_check:
+        pass_on_while_deaf old_int21, dos_output_way
         pushfw
         cmpb    $0x02, %ah
         je      1f
@@ -158,9 +195,14 @@ dos_output_entry:
         chain_to old_int21
 1:      popfw
         output_call 3
+dos_output_way:
+        .long   0
 
 // INT 29h: inside DOS's own output call the text is heard already.
 fast_console_entry:
+        ljmpw   *%cs:fast_console_way
+fast_console_check:
+        pass_on_while_deaf old_int29, fast_console_way
         pushfw
         pushw   %ds
         movw    %cs:code_data_segment, %ds
@@ -171,6 +213,19 @@ fast_console_entry:
         output_call 4
 1:      popfw
         chain_to old_int29
+fast_console_way:
+        .long   0
+
+// void dos_entries_look_again(): every way back at its check.
+        .globl  dos_entries_look_again
+dos_entries_look_again:
+        movw    $video_check, %cs:video_way
+        movw    %cs, %cs:video_way + 2
+        movw    $dos_output_check, %cs:dos_output_way
+        movw    %cs, %cs:dos_output_way + 2
+        movw    $fast_console_check, %cs:fast_console_way
+        movw    %cs, %cs:fast_console_way + 2
+        retl
 
 // DOS's status flags (carry) go back to the caller.
 dos_output_done:
@@ -203,9 +258,9 @@ dos_old_int13:
 // INT 15h: the keyboard intercept (AH = 4Fh, AL = scan code) that the BIOS's
 // INT 9 handler calls after reading port 60h itself. Inside our keyboard
 // handlers the BIOS is handed the scan code read when the interrupt began:
-// the key click lies between that read and the BIOS's own, and by then the
-// keyboard controller may already show the next byte (DOSBox sends it 0.3 ms
-// after a read), which the BIOS would take twice and the first lost.
+// the keyboard controller may show the next byte 0.3 ms after a read (DOSBox),
+// and a BIOS that read it would take it twice and the first lost. Our
+// handlers chain to the BIOS before anything that takes time (the click).
         .globl  dos_intercept_entry, dos_old_int15
 dos_intercept_entry:
         pushfw

@@ -226,11 +226,11 @@ dos_interrupt_call:
         cld
         retl
 
-// void dos_driver_call(uint32_t entry, uint32_t ax_and_count, const uint16_t* words)
+// uint16_t dos_driver_call(uint32_t entry, uint32_t ax_and_count, const uint16_t* words)
 // AX in the low word (AL the command, AH what the driver may take from it),
 // the number of words in the next byte. BP pushed, SP saved, the words pushed
 // in order, AX loaded, far call, SP restored, BP popped: a driver may return
-// with or without removing its arguments.
+// with or without removing its arguments. The driver's AX is the result.
         .globl  dos_driver_call
 dos_driver_call:
         pushl   %ebp

@@ -23,8 +23,13 @@ constinit InterruptBody const interrupt_bodies[] = {
 FarPtr common_entry_address(uint8_t entry_number) {
     return FarPtr{static_cast<uint16_t>(code_offset(dos_entries) + 8 * entry_number), code_segment};
 }
-// DOS's output vectors enter through a filter of their own (entries.S).
+void entries_look_again() { dos_entries_look_again(); }
+
+// DOS's output vectors and INT 10h enter through filters of their own
+// (entries.S), which look at chatter_deaf from the start.
 FarPtr entry_address(Entry entry) {
+    dos_entries_look_again();
+    if (entry == Entry::video) return code_address(video_entry);
     if (entry == Entry::dos_output) return code_address(dos_output_entry);
     if (entry == Entry::fast_console) return code_address(fast_console_entry);
     return common_entry_address(static_cast<uint8_t>(entry));
@@ -214,8 +219,8 @@ STARTUP_ONLY uint16_t program_top_segment() {
 }
 
 // ---- the speech driver ------------------------------------------------------------------
-void driver_far_call(FarPtr entry, uint16_t ax, const uint16_t* words, uint8_t count) {
-    dos_driver_call(packed(entry), ax | static_cast<uint32_t>(count) << 16, words);
+uint16_t driver_far_call(FarPtr entry, uint16_t ax, const uint16_t* words, uint8_t count) {
+    return dos_driver_call(packed(entry), ax | static_cast<uint32_t>(count) << 16, words);
 }
 
 // Static objects with destructors would register them here; the program never

@@ -128,7 +128,10 @@ void bios_install() {
     set_bda16(0x82, buffer_end);
 }
 
-void advance_time(uint32_t milliseconds) { shared->milliseconds += milliseconds; }
+void advance_time(uint32_t milliseconds) {
+    shared->milliseconds += milliseconds;
+    if (milliseconds != 0) keyboard_time_passed();
+}
 
 } // namespace sim::detail
 

@@ -67,6 +67,9 @@ std::string hex4(uint16_t v) {
 
 std::string where(FarPtr p) { return hex4(p.segment) + ":" + hex4(p.offset); }
 
+// As the deaf path of chatter's entries.
+bool pass_on_while_deaf(FarPtr) { return chatter_deaf; }
+
 FarPtr output_call(InterruptBody body, Registers& registers) {
     dos_output_running = true;
     const FarPtr next = body(registers);
@@ -237,24 +240,30 @@ void bios_call(uint8_t interrupt_number, Registers& registers) {
     call_interrupt_routine(get_vector(interrupt_number), registers);
 }
 
+// The simulated entries look at chatter_deaf at every call.
+void entries_look_again() {}
+
 namespace {
 Routine entry_body(Entry entry) {
     switch (entry) {
-    case Entry::keyboard: return keyboard_handler;
+    case Entry::keyboard: return keyboard_entry(keyboard_handler);
     case Entry::print_screen: return print_screen_handler;
-    case Entry::video: return int10_hook;
-    // As the DOS build's filters (entries.S): only console output reaches
-    // the body, and DOS carries the call out with dos_output_running set.
+    // As the DOS build's filters (entries.S): nothing reaches the bodies
+    // while chatter is deaf, only console output reaches DOS's, and DOS
+    // carries the call out with dos_output_running set.
+    case Entry::video:
+        return [](Registers& r) { return pass_on_while_deaf(old_int10) ? old_int10 : int10_hook(r); };
     case Entry::dos_output:
         return [](Registers& r) {
             const uint8_t function = high_byte(r.ax);
             if (function != 0x02 && function != 0x06 && function != 0x09 && function != 0x40)
                 return old_int21;
+            if (pass_on_while_deaf(old_int21)) return old_int21;
             return output_call(dos_output_hook, r);
         };
     case Entry::fast_console:
         return [](Registers& r) {
-            if (dos_output_running) return old_int29;
+            if (dos_output_running || pass_on_while_deaf(old_int29)) return old_int29;
             return output_call(fast_console_hook, r);
         };
     }

@@ -50,14 +50,20 @@ void clear_events() {
     if (shared) shared->log_used = 0;
 }
 
-std::vector<std::string> utterances() {
+namespace {
+
+std::vector<std::string> texts_of(const std::string& prefix) {
     std::vector<std::string> texts;
-    const std::string prefix = "say \"";
     for (const std::string& e : events())
         if (e.compare(0, prefix.size(), prefix) == 0 && e.size() > prefix.size())
             texts.push_back(unescape(e.substr(prefix.size(), e.size() - prefix.size() - 1)));
     return texts;
 }
+
+} // namespace
+
+std::vector<std::string> utterances() { return texts_of("say \""); }
+std::vector<std::string> dropped_utterances() { return texts_of("dropped \""); }
 
 std::string escape(const std::string& text) {
     static const char hex[] = "0123456789ABCDEF";

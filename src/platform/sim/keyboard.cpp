@@ -1,7 +1,10 @@
-// The keyboard: keys by name turned into make and break codes, one keyboard
-// interrupt per byte through the INT 9 chain, and the BIOS handler at its end
-// that keeps the shift byte and fills the keyboard buffer.
+// The keyboard: keys by name turned into make and break codes; the
+// controller that hands them out one byte at a time, each with its keyboard
+// interrupt through the INT 9 chain; and the BIOS handler at its end that
+// reads the byte, offers it to INT 15h 4Fh, keeps the shift byte and fills
+// the keyboard buffer.
 #include <ctype.h>
+#include <deque>
 
 #include "pc/key_codes.h"
 #include "pc/machine.h"
@@ -11,7 +14,32 @@ namespace sim::detail {
 
 namespace {
 
+// The controller as DOSBox emulates it: a key's bytes wait in the keyboard;
+// the next goes into port 60h, with its interrupt requested, only once the
+// byte there has been read and time has passed (0.3 ms there; here, the next
+// time time moves, or when nothing runs).
+std::deque<uint8_t> waiting_bytes;
 uint8_t port_60 = 0;
+bool unread = false;
+
+void next_byte() {
+    port_60 = waiting_bytes.front();
+    waiting_bytes.pop_front();
+    unread = true;
+    request_irq(1);
+}
+
+uint8_t controller_read() {
+    unread = false;
+    // DOSBox-X takes the byte's interrupt back when it is read: a byte read
+    // inside the interrupt of the one before it has none of its own.
+    if (sim::setup().keyboard_read_takes_request) withdraw_irq(1);
+    return port_60;
+}
+
+// The scan code the system's outermost keyboard handler read, while one runs.
+uint8_t handlers_running = 0;
+uint8_t handlers_code = 0;
 
 constexpr uint8_t right_shift = 0x01, left_shift = 0x02, ctrl = 0x04, alt = 0x08;
 constexpr uint8_t after_e0 = 0x02;   // bit of 0040:0096: the last byte was E0h
@@ -143,8 +171,7 @@ void put_word(uint16_t w) {
 }
 
 // The BIOS keyboard handler, at the end of the INT 9 chain.
-void keyboard_byte() {
-    const uint8_t byte = port_60;
+void keyboard_byte(uint8_t byte) {
     const uint8_t flags = bda8(0x96);
     const bool grey = flags & after_e0;
     if (byte == scan::grey_prefix || byte == scan::pause_prefix) {
@@ -183,9 +210,24 @@ void keyboard_byte() {
     if (w) put_word(w);
 }
 
+// As DOSBox's: the byte read, offered to INT 15h 4Fh with carry set, and
+// kept as that call hands it back unless it cleared carry.
 void bios_keyboard(Registers&) {
-    keyboard_byte();
+    Registers r{};
+    r.ax = static_cast<uint16_t>(0x4F00 | controller_read());
+    r.flags |= carry_flag;
+    bios_call(0x15, r);
+    if (r.flags & carry_flag) keyboard_byte(low_byte(r.ax));
     port_write(0x20, 0x20); // end of interrupt
+}
+
+// Hands out the waiting bytes, each with its interrupt, until the keyboard
+// has nothing more or nobody read the byte in port 60h.
+void run_controller() {
+    while (!unread && !waiting_bytes.empty()) {
+        next_byte();
+        take_irq_requests();
+    }
 }
 
 // At the DOS prompt, DOS's console input waits for the next key and makes
@@ -332,7 +374,8 @@ bool parse(const std::string& combination, std::vector<Key>& modifiers, Key& key
 }
 
 void send(const std::vector<uint8_t>& codes) {
-    for (uint8_t c : codes) hardware_key(c);
+    for (uint8_t c : codes) waiting_bytes.push_back(c);
+    run_controller();
 }
 
 void send_all(const std::vector<Key>& modifiers, const Key& key, bool make, bool release) {
@@ -351,13 +394,29 @@ void unknown(const std::string& name) { sim::add_event("crash \"no key is named 
 
 } // namespace
 
-void hardware_key(uint8_t code) {
-    port_60 = code;
-    raise_irq(1);
+void hardware_key(uint8_t code) { send({code}); }
+
+void keyboard_time_passed() {
+    if (!unread && !waiting_bytes.empty()) next_byte();
 }
 
+Routine keyboard_entry(InterruptBody body) {
+    return [body](Registers& r) {
+        if (handlers_running == 0) handlers_code = controller_read();
+        ++handlers_running;
+        const FarPtr next = body(r);
+        --handlers_running;
+        return next;
+    };
+}
+
+uint8_t intercepted_scan_code(uint8_t bios_code) { return handlers_running ? handlers_code : bios_code; }
+
 void keyboard_install() {
+    waiting_bytes.clear();
     port_60 = 0;
+    unread = false;
+    handlers_running = handlers_code = 0;
     place_plain_routine(bios_address(0x09), bios_keyboard);
 }
 
@@ -365,7 +424,11 @@ void keyboard_install() {
 
 using namespace sim::detail;
 
-uint8_t port_read(uint16_t port) { return port == 0x60 ? port_60 : 0xFF; }
+// Inside the system's keyboard handlers, the code their interrupt began with.
+uint8_t port_read(uint16_t port) {
+    if (port != 0x60) return 0xFF;
+    return handlers_running ? handlers_code : controller_read();
+}
 
 namespace sim {
 

@@ -24,7 +24,7 @@ uint32_t old_int15 = 0;
 Routine body_of(KitEntry entry) {
     switch (entry) {
     case KitEntry::timer: return kit_timer;
-    case KitEntry::keyboard: return kit_keyboard;
+    case KitEntry::keyboard: return keyboard_entry(kit_keyboard);
     case KitEntry::keyboard_services: return kit_keyboard_services;
     case KitEntry::idle: return kit_idle;
     case KitEntry::multiplex: return kit_multiplex;
@@ -35,9 +35,14 @@ Routine body_of(KitEntry entry) {
             disk_busy = static_cast<uint8_t>(disk_busy - 1);
             return FarPtr{0, 0};
         };
-    // Port 60h of the simulated keyboard holds its byte until the next key:
-    // the BIOS reads the scan code the interrupt began with anyway.
-    case KitEntry::intercept: return [](Registers&) { return unpacked(old_int15); };
+    // Inside the system's keyboard handlers the BIOS is handed the scan
+    // code read when the outermost began, whatever port 60h shows by then.
+    case KitEntry::intercept:
+        return [](Registers& r) {
+            if (high_byte(r.ax) == 0x4F)
+                r.ax = static_cast<uint16_t>((r.ax & 0xFF00) | intercepted_scan_code(low_byte(r.ax)));
+            return unpacked(old_int15);
+        };
     case KitEntry::ctrl_break: return [](Registers&) { return FarPtr{0, 0}; };
     case KitEntry::critical_error:
         return [](Registers& r) {

@@ -126,6 +126,19 @@ void kit_machine_reset();
 // keyboard) enters its vector and stays in service until its end of interrupt.
 void pic_reset();
 void raise_irq(uint8_t line);
+// A device's request, taken once the routine in service (if any) returns;
+// withdrawn, it is not taken at all.
+void request_irq(uint8_t line);
+void withdraw_irq(uint8_t line);
+// Takes the requests made, each when its line is free.
+void take_irq_requests();
+// The keyboard controller: time passing lets it move on to its next byte.
+void keyboard_time_passed();
+// The system's keyboard handlers (entries keyboard and kit keyboard) read
+// port 60h once, in the outermost; the inner ones and the BIOS, through the
+// keyboard intercept, get that code, as the DOS build's entries give it.
+Routine keyboard_entry(InterruptBody body);
+uint8_t intercepted_scan_code(uint8_t bios_code);
 // DOS's process services (INT 21h functions beyond the console's).
 void dos_reset();
 void dos_process_services(Registers& r);

@@ -57,6 +57,11 @@ struct Setup {
     // Whether DOS runs its calls on stacks of its own, as FreeDOS and MS-DOS
     // do (false: as DOSBox's own DOS, on the caller's). See set_dos_call_ending.
     bool dos_own_stacks = false;
+    // Whether reading port 60h takes back the keyboard's interrupt request
+    // for the byte read, as DOSBox-X does: a byte that came and was read
+    // while the interrupt of the byte before it ran has none of its own.
+    // DOSBox 0.74 keeps the request and takes it after that interrupt.
+    bool keyboard_read_takes_request = false;
 };
 
 // A fresh machine: memory cleared, BIOS data area and vectors set up, events
@@ -83,6 +88,9 @@ void clear_events();
 void add_event(const std::string& line);
 // Just the texts of the say events, in order.
 std::vector<std::string> utterances();
+// The texts of the says the driver dropped (its ring was full and the caller
+// would rather lose them than wait), in order.
+std::vector<std::string> dropped_utterances();
 // Escapes a text as a say event shows it.
 std::string escape(const std::string& text);
 

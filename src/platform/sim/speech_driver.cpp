@@ -23,6 +23,14 @@ std::string number(uint16_t v) { return std::to_string(v); }
 
 constexpr uint16_t keyboard_hook_offset = 0x0200;
 constexpr uint8_t pace_request = 1;   // AH of a say that waits for the voice
+constexpr uint8_t drop_request = 2;   // AH of a say rather dropped than waited for
+constexpr uint16_t answer = 0x5156;   // AX from every call but a dropped say
+
+// The frames wait in a ring of 512 bytes (511 usable) for the serial line,
+// which sends 11,520 bytes a second (115200 bit/s, 10 bits a byte) whether
+// anyone listens or not. A frame is its text or values and 4 bytes more.
+constexpr uint32_t ring_room = 511;
+constexpr uint32_t line_bytes_per_second = 11520;
 
 // Our driver queues: a say returns as soon as its frame is on its way, and the
 // voice at the other end of the line speaks it later. With a voice that
@@ -42,6 +50,11 @@ struct Line {
     uint32_t ping_queued_at = 0;        // when its say's frame has gone out
     bool voice_away = false;            // the voice's end of the line is gone
     bool greeting = false;              // a greeting waits in the driver's UART
+    uint32_t queued = 0;                // bytes in the ring, not yet on the line
+    uint32_t queued_at = 0;             // when `queued` was last brought up to date
+    bool voice_framed = false;          // the last voice values were sent (none after an init)
+    uint16_t framed_voice[4] = {};
+    bool group_ended = false;           // the last say was an empty one
 } line;
 
 // Keys a script presses in the middle of a say.
@@ -58,6 +71,30 @@ void press_armed_keys() {
 }
 
 uint32_t now() { return shared->milliseconds; }
+
+// What the line has sent since the last look.
+void send_on_line() {
+    const uint32_t sent = (now() - line.queued_at) * line_bytes_per_second / 1000;
+    line.queued = sent >= line.queued ? 0 : line.queued - sent;
+    line.queued_at = now();
+}
+
+bool ring_has_room(uint32_t frame) {
+    send_on_line();
+    return line.queued + frame <= ring_room;
+}
+
+// Queues a frame; while the ring is too full the caller is held as long as the
+// line takes to make room.
+void queue_frame(uint32_t payload) {
+    const uint32_t frame = payload + 4;
+    if (!ring_has_room(frame)) {
+        const uint32_t missing = line.queued + frame - ring_room;
+        advance_time((missing * 1000 + line_bytes_per_second - 1) / line_bytes_per_second);
+        send_on_line();
+    }
+    line.queued += frame;
+}
 
 // Every ping sent counts as echoed: a paced say waits no more.
 void all_done() { line.ping_out = false; }
@@ -109,7 +146,9 @@ bool switched_on() {
 // ping it received. The stop finishes the awaited ping either way.
 void stop() {
     sim::add_event("stop");
-    line.finishing.clear();
+    send_on_line();
+    line.queued = 4;          // the frames not yet begun are dropped; the stop goes out
+    line.finishing.clear();   // the voice drops its queue: all of it counts as done
     line.last_progress = now();
     if (line.ping_out && line.ping_received && sim::setup().voice == sim::Voice::answering) echo();
     if (!line.ping_received) line.ping_lost = true;
@@ -125,13 +164,14 @@ bool key_stops() { return !line.protected_text && our_routine() && switched_on()
 // from then on).
 void pace(uint8_t length) {
     if (!line.voice_here) return;
+    queue_frame(1);   // the ping
     const uint32_t patience = 2000 + 110u * length;
     line.last_progress = now();
     line.ping_out = true;
     line.ping_received = false;
     line.ping_lost = line.voice_away;
-    // It begins once its say's frame is out: 87 us a byte at 115200 bit/s.
-    line.ping_queued_at = now() + (uint32_t(length + 4) * 87 + 999) / 1000;
+    // It begins once the frames before it in the ring are out.
+    line.ping_queued_at = now() + (line.queued * 1000 + line_bytes_per_second - 1) / line_bytes_per_second;
     press_armed_keys();
     for (;;) {
         listen();
@@ -164,17 +204,33 @@ FarPtr keyboard(Registers& r) {
 // above the return address.
 void driver_entry(Registers& r) {
     uint16_t argument_bytes = 0;
+    const uint8_t command = low_byte(r.ax);
+    const uint8_t asked = high_byte(r.ax);
     listen();
-    switch (low_byte(r.ax)) {
-    case 1: sim::add_event("init"); break;
+    r.ax = answer;
+    switch (command) {
+    case 1:
+        sim::add_event("init");
+        line.voice_framed = false;
+        line.group_ended = false;
+        queue_frame(0);
+        break;
     case 3:   // the screen reader's stop, for the keys it takes for itself
         if (key_stops()) stop();
         break;
-    case 2:
+    case 2: {
         sim::add_event("voice " + number(stack_word(10)) + " " + number(stack_word(8)) + " " +
                        number(stack_word(6)) + " " + number(stack_word(4)));
         argument_bytes = 10;
+        // Only a change of voice is framed.
+        const uint16_t values[4] = {stack_word(10), stack_word(8), stack_word(6), stack_word(4)};
+        if (!line.voice_framed || !std::equal(values, values + 4, line.framed_voice)) {
+            std::copy(values, values + 4, line.framed_voice);
+            line.voice_framed = true;
+            queue_frame(10);
+        }
         break;
+    }
     case 7: {
         argument_bytes = 4;
         const uint16_t offset = stack_word(4), segment = stack_word(6);
@@ -182,11 +238,20 @@ void driver_entry(Registers& r) {
         const uint8_t length = far_read8(segment, offset);
         for (uint16_t i = 1; i <= length; ++i)
             text += static_cast<char>(far_read8(segment, static_cast<uint16_t>(offset + i)));
-        const bool paced = (r.ax >> 8) == pace_request;
+        const bool paced = asked == pace_request;
+        // A caller that must not be held loses the text when the ring is full.
+        if (asked == drop_request && !ring_has_room(length + 4u)) {
+            sim::add_event("dropped \"" + sim::escape(text) + "\"");
+            r.ax = 0;
+            break;
+        }
         if (length != 0) line.protected_text = !our_routine();
         // A synthesiser that speaks as it is called would have been cut at once.
         if (length != 0 && paced && key_answer()) break;
         sim::add_event("say \"" + sim::escape(text) + "\"");
+        // A group already ended needs no second end on the line.
+        if (length != 0 || !line.group_ended) queue_frame(length);
+        line.group_ended = length == 0;
         queue_say(length);
         // Empty says only end a group: never paced.
         if (paced && length != 0 && line.voice_here)
@@ -195,7 +260,7 @@ void driver_entry(Registers& r) {
             press_armed_keys();
         break;
     }
-    default: sim::add_event("driver " + number(low_byte(r.ax))); break;
+    default: sim::add_event("driver " + number(command)); break;
     }
     // retf or retf n
     sp = static_cast<uint16_t>(sp + 4);
@@ -255,7 +320,7 @@ void driver_install() {
 
 using namespace sim::detail;
 
-void driver_far_call(FarPtr entry, uint16_t ax, const uint16_t* words, uint8_t count) {
+uint16_t driver_far_call(FarPtr entry, uint16_t ax, const uint16_t* words, uint8_t count) {
     push(0);   // BP
     const uint16_t saved = sp;
     for (uint8_t i = 0; i < count; ++i) push(words[i]);
@@ -267,6 +332,7 @@ void driver_far_call(FarPtr entry, uint16_t ax, const uint16_t* words, uint8_t c
     far_call(entry, r);
     sp = saved;
     sp = static_cast<uint16_t>(sp + 2);   // pop BP
+    return r.ax;
 }
 
 namespace sim {

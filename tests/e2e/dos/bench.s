@@ -4,6 +4,8 @@
 # "d" through DOS (INT 21h, AH=02h). Every 32nd character is a full stop and
 # every 64th line ends, so that chatter speaks many short phrases and the
 # count moves in small steps rather than whole 255-character flushes.
+# Modes "B" and "D" flood instead: 10,000 lines written as fast as the mode
+# takes them, and the count is the ticks they took.
         .code16
         .text
         .globl  _start
@@ -14,6 +16,13 @@ _start:
         call    argument
         mov     %al, file_name+5
         mov     %ah, mode
+        cmp     $'B', %ah
+        je      1f
+        cmp     $'D', %ah
+        jne     2f
+1:      orb     $0x20, mode             # written as "b" or "d" would be
+        movb    $1, flood
+2:
         sti
         xor     %ax, %ax
         mov     %ax, %es
@@ -24,6 +33,8 @@ _start:
         mov     %bx, start_tick
         xor     %si, %si                # the count, DI:SI
         xor     %di, %di
+        cmpb    $0, flood
+        jne     flood_lines
 4:      add     $1, %si
         adc     $0, %di
         mov     $7, %cx                 # a little work per round
@@ -51,7 +62,7 @@ _start:
         sub     start_tick, %ax         # that the count's wrap does not matter
         cmp     $36, %ax
         jb      4b
-        mov     $text, %bx
+report: mov     $text, %bx
         mov     %di, %ax
         call    hex
         mov     %si, %ax
@@ -70,6 +81,22 @@ _start:
         int     $0x21
 9:      mov     $0x4C00, %ax
         int     $0x21
+
+flood_lines:
+        mov     $10000, %bp
+1:      mov     $flood_line, %si
+2:      lodsb
+        test    %al, %al
+        jz      3f
+        call    put
+        jmp     2b
+3:      dec     %bp
+        jnz     1b
+        xor     %ax, %ax
+        mov     %ax, %es
+        mov     %es:0x46C, %si
+        sub     start_tick, %si
+        jmp     report
 
 # Writes the character in AL as the mode says; keeps SI and DI.
 put:    cmpb    $'d', mode
@@ -100,6 +127,8 @@ hex:    mov     $4, %cx
 
         .data
 mode:           .byte   0
+flood:          .byte   0
+flood_line:     .asciz  "A line of a flood of output.\r\n"
 file_name:      .asciz  "BENCH0.TXT"
 start_tick:     .word   0
 text:           .ascii  "00000000"

@@ -80,6 +80,8 @@ FarPtr int10_hook(Registers& r) { return video_body(r); }
 FarPtr old_int21 = {0, 0};
 FarPtr old_int29 = {0, 0};
 volatile bool dos_output_running = false;
+volatile bool chatter_deaf = false;   // the video entry always reaches its body
+FarPtr old_int10 = {0, 0};
 FarPtr dos_output_hook(Registers&) { return old_int21; }
 FarPtr fast_console_hook(Registers&) { return old_int29; }
 
