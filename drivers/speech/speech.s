@@ -400,11 +400,10 @@ pace:
 9:      ret
 
 # Counts every ping sent as echoed, so that a paced say waits no more.
+# Uses AX.
 all_done:
-        push    %ax
         mov     ping_sequence, %al
         mov     %al, last_echo
-        pop     %ax
         ret
 
 # AX := the BIOS tick count's low word.
@@ -594,15 +593,13 @@ line_ready:
         ljmp    *%cs:old_line
 
 # INT 1Ch: sends what is left in the ring and takes what the voice sent.
+# Keeps the registers those two use.
 tick:
         push    %ax
         push    %bx
         push    %cx
         push    %dx
-        push    %si
-        push    %di
         push    %ds
-        push    %es
         push    %cs
         pop     %ds
         cli
@@ -612,10 +609,7 @@ tick:
         call    listen
         call    pump                    # what earlier calls left, never waiting
         decb    in_tick
-9:      pop     %es
-        pop     %ds
-        pop     %di
-        pop     %si
+9:      pop     %ds
         pop     %dx
         pop     %cx
         pop     %bx
