@@ -656,6 +656,10 @@ install:
         jne     1b
         cmpw    $0xFB3C, %es:2(%bx)
         jne     1b
+        # Loaded again, it sets COM1 up again: DOSBox-X's SERIAL command, which
+        # connects COM1 to a voice started later, gives it a fresh UART (9600
+        # bit/s, its interrupt off) on which the resident copy's bytes stall.
+        call    open_line
         mov     $already, %dx
         mov     $0x4C01, %bp
         jmp     report
@@ -833,6 +837,6 @@ installed:
 installed_at:
         .ascii  "00h, speaking through COM1.\r\n$"
 already:
-        .ascii  "Speech driver already installed.\r\n$"
+        .ascii  "Speech driver already installed; COM1 set up again.\r\n$"
 no_room:
         .ascii  "No free vector for the speech driver.\r\n$"
