@@ -24,6 +24,8 @@
         .equ    FIFO_DEPTH, 1           # bytes the transmitter takes at once
         .equ    IDLE_POLLS, 4096        # line polls without progress before a frame is dropped
         .equ    LSR_DR, 0x01            # a received byte is waiting
+        .equ    NO_UART, 0xFF           # the line status of a port nobody answers
+        .equ    LISTEN_BYTES, 64        # bytes taken from the voice at one go
         .equ    SOH, 0x01
         .equ    ARGS, 22                # first argument, from BP in `entry`
         .equ    FLAGS, 16               # the caller's flags, from BP in `entry`
@@ -398,11 +400,10 @@ pace:
 9:      ret
 
 # Counts every ping sent as echoed, so that a paced say waits no more.
+# Uses AX.
 all_done:
-        push    %ax
         mov     ping_sequence, %al
         mov     %al, last_echo
-        pop     %ax
         ret
 
 # AX := the BIOS tick count's low word.
@@ -443,13 +444,19 @@ our_routine:
         cmp     %bx, %dx
 1:      ret
 
-# Takes what the voice has sent back. Interrupts may come in between bytes,
-# never between the line status and the byte. Uses AX, DX.
+# Takes what the voice has sent back, at most LISTEN_BYTES bytes a call.
+# Interrupts may come in between bytes, never between the line status and
+# the byte. A port with no UART behind it reads FFh, "a byte waiting" for
+# ever: DOSBox-X takes COM1 away when its nullmodem finds nobody to connect
+# to, so that is nothing received. Uses AX, CX, DX.
 listen:
+        mov     $LISTEN_BYTES, %cx
 1:      pushf
         cli
         mov     $COM1_LSR, %dx
         in      %dx, %al
+        cmp     $NO_UART, %al
+        je      8f
         test    $LSR_DR, %al
         jz      8f
         mov     $COM1, %dx
@@ -460,7 +467,7 @@ listen:
         cmp     $GONE, %al
         je      3f
         test    $ECHO, %al
-        jz      1b                      # nothing of ours
+        jz      7f                      # nothing of ours
         and     $SEQUENCE_MASK, %al
         cmp     last_echo, %al
         je      4f
@@ -468,13 +475,14 @@ listen:
         call    now                     # progress
         mov     %ax, progress_at
 4:      movb    $1, voice_here
-        jmp     1b
+7:      loop    1b
+        ret
 2:      movb    $0, voice_sent          # an engine: tell it the voice
         movb    $1, voice_here
         call    all_done                # a new voice never echoes the old pings
-        jmp     1b
+        jmp     7b
 3:      movb    $0, voice_here
-        jmp     1b
+        jmp     7b
 8:      popf
         ret
 
@@ -585,15 +593,13 @@ line_ready:
         ljmp    *%cs:old_line
 
 # INT 1Ch: sends what is left in the ring and takes what the voice sent.
+# Keeps the registers those two use.
 tick:
         push    %ax
         push    %bx
         push    %cx
         push    %dx
-        push    %si
-        push    %di
         push    %ds
-        push    %es
         push    %cs
         pop     %ds
         cli
@@ -603,10 +609,7 @@ tick:
         call    listen
         call    pump                    # what earlier calls left, never waiting
         decb    in_tick
-9:      pop     %es
-        pop     %ds
-        pop     %di
-        pop     %si
+9:      pop     %ds
         pop     %dx
         pop     %cx
         pop     %bx
@@ -653,6 +656,10 @@ install:
         jne     1b
         cmpw    $0xFB3C, %es:2(%bx)
         jne     1b
+        # Loaded again, it sets COM1 up again: DOSBox-X's SERIAL command, which
+        # connects COM1 to a voice started later, gives it a fresh UART (9600
+        # bit/s, its interrupt off) on which the resident copy's bytes stall.
+        call    open_line
         mov     $already, %dx
         mov     $0x4C01, %bp
         jmp     report
@@ -830,6 +837,6 @@ installed:
 installed_at:
         .ascii  "00h, speaking through COM1.\r\n$"
 already:
-        .ascii  "Speech driver already installed.\r\n$"
+        .ascii  "Speech driver already installed; COM1 set up again.\r\n$"
 no_room:
         .ascii  "No free vector for the speech driver.\r\n$"

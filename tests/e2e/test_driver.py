@@ -65,7 +65,7 @@ class DriverInDosbox(unittest.TestCase):
         self.assertEqual(self.report.get("vector"), 0x60)
 
     def test_second_load_finds_the_signature_and_refuses(self):
-        self.assertEqual(self.session.text("LOAD2.TXT"), "Speech driver already installed.\n")
+        self.assertEqual(self.session.text("LOAD2.TXT"), "Speech driver already installed; COM1 set up again.\n")
         self.assertEqual(self.session.text("LOAD2RC.TXT").strip(), "1")
 
     def test_calls_keep_registers_and_leave_their_arguments(self):

@@ -329,9 +329,6 @@ class NoVoiceConnected(unittest.TestCase):
     """Nobody at the other end of COM1: loading carries on after its wait,
     review mode reads and leaves, and every key reaches its program."""
 
-    # In DOSBox-X with nobody at the other end of its nullmodem, SPEECH.COM
-    # has been seen never to finish loading (no wait's end in 90 s).
-    @unittest.skipIf(ARGS.dosbox_x, "DOSBox-X: the driver hangs at loading with no host end")
     def test_nothing_hangs(self):
         programs = [os.path.join(ARGS.dos, "SPEECH.COM"), os.path.join(ARGS.dos, "QUORVANT.COM"),
                     os.path.join(ARGS.tools, "WAITKEY.COM")]
@@ -350,6 +347,27 @@ class NoVoiceConnected(unittest.TestCase):
             # DOS writes the redirected text out when the shell closes the file.
             self.assertTrue(session.wait_exit(60))
             self.assertIn("no answer; carrying on.", session.text("LOAD.TXT"))
+
+    # DOSBox-X's nullmodem connects only when it starts, and with nobody
+    # there it takes COM1 away; its SERIAL command connects it later.
+    @unittest.skipUnless(ARGS.dosbox_x, "the SERIAL command is DOSBox-X's")
+    def test_a_voice_connected_later_is_heard(self):
+        voice = harness.Listener()
+        try:
+            programs = [os.path.join(ARGS.dos, "SPEECH.COM"), os.path.join(ARGS.dos, "QUORVANT.COM")]
+            autoexec = ["SPEECH.COM > LOAD.TXT",
+                        "SERIAL 1 nullmodem server:127.0.0.1 port:%d transparent:1 > NUL" % voice.port,
+                        "SPEECH.COM > LOAD2.TXT", "QUORVANT.COM"]
+            with harness.Session(ARGS, programs, autoexec, listening=False) as session:
+                self.assertTrue(session.wait_exit(60), session.dosbox_log())
+                self.assertTrue(harness.wait_until(lambda: harness.utterances(voice.frames()), WAIT),
+                                "nothing reached the voice connected later")
+                self.assertEqual(harness.utterances(voice.frames())[0], "Press Alt & control & 1 to activate quorvant menu.")
+                self.assertIn("no answer; carrying on.", session.text("LOAD.TXT"))
+                self.assertEqual(session.text("LOAD2.TXT"),
+                                 "Speech driver already installed; COM1 set up again.\n")
+        finally:
+            voice.close()
 
 
 if __name__ == "__main__":
