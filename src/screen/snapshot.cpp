@@ -50,6 +50,17 @@ uint8_t char_at(uint8_t row, uint8_t column) {
     return review_snapshot.bytes[2 * cell];
 }
 
+void read_screen_row(uint8_t row, uint16_t first, uint16_t last, CountedString<80>& text) {
+    uint16_t segment, offset;
+    video_memory(segment, offset);
+    text.clear();
+    const uint16_t row_start = static_cast<uint16_t>((row - 1) * screen_columns());
+    for (uint16_t column = first; column <= last && text.length < text.capacity; ++column) {
+        const uint16_t cell = static_cast<uint16_t>(row_start + column - 1);
+        text.append(cell >= snapshot_cells ? ' ' : far_read8(segment, static_cast<uint16_t>(offset + 2 * cell)));
+    }
+}
+
 void read_cursor(uint8_t& column, uint8_t& row, uint8_t& start_line, uint8_t& end_line) {
     Registers registers = {};
     registers.ax = 0x0300;

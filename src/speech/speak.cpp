@@ -11,8 +11,10 @@ namespace {
 
 // The folded (lower-case) letters of the current token, and the utterance
 // being built. The token's raw characters are read straight from the
-// SpeechLine, which is not touched until the pass is over.
-constinit CountedString<255> folded_word = {};
+// SpeechLine, which is not touched until the pass is over. A token longer
+// than a dictionary word needs only to stay longer than one, so that it
+// never matches.
+constinit CountedString<CountedString<20>::capacity + 1> folded_word = {};
 constinit CountedString<255> output_text = {};
 
 constexpr auto open_marker = counted("<<~");
