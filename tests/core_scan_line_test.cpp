@@ -45,12 +45,12 @@ TEST_F(ScanLine, SpokenOnceAndAgainOnlyWhenItsWindowTextChanges) {
 TEST_F(ScanLine, ReadsItsRowFromTheScreenAndLeavesTheReviewSnapshotAlone) {
     // A tick reads one row; the snapshot review mode froze stays as it was.
     set_columns(1, 40);
-    sim::run([] { std::memset(review_snapshot.bytes, 'x', sizeof review_snapshot.bytes); });
+    sim::run([] { fill_snapshot('x'); });
     background_run(3);
     EXPECT_EQ(spoken(), (std::vector<std::string>{"Total: 42 "}));
     sim::run([] {
         bool untouched = true;
-        for (uint8_t b : review_snapshot.bytes) untouched = untouched && b == 'x';
+        for (uint16_t i = 0; i < snapshot_bytes; ++i) untouched = untouched && snapshot_byte(i) == 'x';
         EXPECT_TRUE(untouched);
     });
 }

@@ -3,17 +3,23 @@
 #pragma once
 #include "core/counted_string.h"
 #include "pc/screen_geometry.h"
+#include "pc/table.h"
 
 constexpr uint8_t heading_attribute = 0x4E;
 constexpr uint8_t text_attribute = 0x0F;
 
 // ---- snapshot (the geometry: pc/screen_geometry.h) ----
+// 8000 bytes of video memory, character then attribute per cell, row by row,
+// kept in a table of the table layer.
 struct ScreenSnapshot {
-    uint8_t bytes[8000];
+    Table table;
 };
-extern ScreenSnapshot review_snapshot;
+constexpr uint16_t snapshot_bytes = 8000;
+static_assert(table_size(Table::review_snapshot) == snapshot_bytes &&
+              table_size(Table::menu_snapshot) == snapshot_bytes);
+inline constexpr ScreenSnapshot review_snapshot{Table::review_snapshot};
 
-void take_snapshot(ScreenSnapshot& snapshot);
+void take_snapshot(const ScreenSnapshot& snapshot);
 void restore_snapshot(const ScreenSnapshot& snapshot);
 uint8_t char_at(uint8_t row, uint8_t column);
 // A row's characters from column `first` to `last` as char_at would give them
