@@ -19,10 +19,6 @@ uint8_t* bytes_of(Table table) {
     }
 }
 
-} // namespace
-
-namespace table_dos_memory {
-
 void read(Table table, uint16_t offset, void* destination, uint16_t count) {
     __builtin_memcpy(destination, bytes_of(table) + offset, count);
 }
@@ -44,4 +40,8 @@ void move(Table table, uint16_t to, uint16_t from, uint16_t count) {
     __builtin_memmove(bytes + to, bytes + from, count);
 }
 
-} // namespace table_dos_memory
+void release() {}
+
+} // namespace
+
+const TablePlaceRoutines dos_memory_routines = {read, write, copy_in, copy_out, move, release};

@@ -168,6 +168,16 @@ struct KitHook {
 // Fills at most `capacity` hooks; returns how many the kit has.
 uint8_t kit_resident_hooks(KitHook* hooks, uint8_t capacity);
 
+// ---- memory managers ------------------------------------------------------------------
+// Whether the big tables (pc/table.h) may go into a memory manager's memory:
+// the platform can call a manager safely and leaves the tables out of what
+// stays resident when one takes them. A constant, so that a build that never
+// may keeps none of the managers' code.
+extern const bool tables_may_leave_dos_memory;
+// A far call to a routine that returns with RETF (the XMS driver's entry),
+// with the registers in and out.
+void far_call_routine(FarPtr routine, Registers& registers);
+
 // ---- the speech driver --------------------------------------------------------------
 // One far call to the driver's entry: BP pushed, SP saved, the words pushed in
 // the order given, AX as given (AL the command), far call, SP restored, BP popped.

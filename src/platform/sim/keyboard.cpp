@@ -352,6 +352,7 @@ void unknown(const std::string& name) { sim::add_event("crash \"no key is named 
 } // namespace
 
 void hardware_key(uint8_t code) {
+    ems_interrupt_check();
     port_60 = code;
     raise_irq(1);
 }

@@ -135,6 +135,10 @@ void set_vector(uint8_t n, FarPtr routine) {
 uint32_t read_vector(uint8_t number) { return packed(get_vector(number)); }
 void write_vector(uint8_t number, uint32_t routine) { set_vector(number, unpacked(routine)); }
 
+// The simulated PC calls a manager as the program does, and has no resident
+// image to leave the tables out of.
+extern const bool tables_may_leave_dos_memory = true;
+
 FarPtr data_address(const void* object, uint16_t size) {
     const uint8_t* host = static_cast<const uint8_t*>(object);
     int chosen = 0;

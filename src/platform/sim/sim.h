@@ -54,6 +54,12 @@ struct Setup {
     // The drive's size in bytes: the files in the root together never grow
     // past it, and a write that would only writes what fits. 0: no limit.
     uint32_t disk_bytes = 0;
+    // An XMS driver (INT 2Fh 4300h/4310h) with this much extended memory,
+    // in kilobytes; 0: none.
+    uint16_t xms_kilobytes = 0;
+    // An EMS manager (INT 67h, page frame E000h) with this many 16 KB
+    // pages; 0: none.
+    uint16_t ems_pages = 0;
 };
 
 // A fresh machine: memory cleared, BIOS data area and vectors set up, events
@@ -160,6 +166,19 @@ void fast_console(const std::string& text);                 // INT 29h, one call
 // Standard output (handle 1, and so 02h, 06h, 09h) to a file, as DIR > FILE.
 void redirect_output(bool to_file);
 std::string redirected_output();
+
+// ---- memory managers ---------------------------------------------------------------------------
+// Handles of extended and expanded memory not given back.
+int xms_handles_open();
+int ems_handles_open();
+// A foreground program using EMS itself: it takes pages of its own, maps
+// them into the four pages of the frame and marks each; from then on every
+// timer tick and keyboard interrupt checks that the frame still shows them.
+void ems_foreground_maps_its_pages();
+// Interrupts at which the frame showed another mapping than the
+// foreground's, and interrupts checked.
+int ems_wrong_interrupts();
+int ems_checked_interrupts();
 
 // ---- memory, vectors, files -------------------------------------------------------------------
 uint8_t peek8(uint16_t segment, uint16_t offset);
