@@ -217,3 +217,43 @@ TEST(TablesInEms, TheForegroundsPagesStayMappedAtEveryInterrupt) {
 }
 
 } // namespace
+
+namespace {
+
+// A program that asks for the XMS driver's entry once we are resident gets
+// a guarded one: a tick that lands while that program is inside the driver
+// starts no run of ours, whose dictionary lookup would call the driver again.
+TEST(TablesInXms, ATickInsideAnotherProgramsDriverCallStartsNothing) {
+    sim::Setup setup;
+    setup.xms_kilobytes = 1024;
+    ASSERT_TRUE(start_resident(setup));
+    ASSERT_EQ(table_place(), TablePlace::xms);
+    sim::run([] {
+        key_echo_on = true;
+        dictionary_insert(CountedString<2>{2, {'a', 'y'}}.raw(), CountedString<2>{2, {'e', 'h'}}.raw());
+    });
+    sim::clear_events();
+    std::vector<std::string> said_inside;
+    sim::xms_during_next_call([&] {
+        sim::press("a");
+        background_run(3);
+        said_inside = spoken();
+    });
+    uint16_t free_kilobytes = 0;
+    sim::run([&] {
+        Registers r{};
+        r.ax = 0x4310;
+        bios_call(0x2F, r);
+        Registers query{};
+        query.ax = 0x0800;
+        far_call_routine(FarPtr{r.bx, r.es}, query);
+        free_kilobytes = query.ax;
+    });
+    EXPECT_TRUE(said_inside.empty()) << testing::PrintToString(said_inside);
+    EXPECT_GT(free_kilobytes, 0) << "the driver's answer comes back through the guarded entry";
+    EXPECT_EQ(crash_event(), "");
+    background_run(2);
+    EXPECT_EQ(spoken(), (std::vector<std::string>{"<<~eh>>"}));
+}
+
+} // namespace

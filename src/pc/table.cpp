@@ -9,6 +9,12 @@ namespace {
 constinit TablePlace place = TablePlace::dos_memory;
 constinit const TablePlaceRoutines* routines = &dos_memory_routines;
 
+} // namespace
+
+constinit FarPtr xms_answer = {};
+
+namespace {
+
 // The part of `count` bytes from `offset` that lies inside the table.
 uint16_t inside(Table table, uint16_t offset, uint16_t count) {
     const uint16_t size = table_size(table);
@@ -84,26 +90,32 @@ void move_through_buffer(Table table, uint16_t to, uint16_t from, uint16_t count
 TablePlace table_place() { return place; }
 
 STARTUP_ONLY void table_choose_place() {
-    if (!tables_may_leave_dos_memory || place != TablePlace::dos_memory) return;
-    if (xms_take()) {
+    if (place != TablePlace::dos_memory) return;
+    if (tables_may_use_xms && xms_take()) {
         place = TablePlace::xms;
         routines = &xms_routines;
-    } else if (ems_take()) {
+    } else if (tables_may_use_ems && ems_take()) {
         place = TablePlace::ems;
         routines = &ems_routines;
     } else {
         return;
     }
+    set_tables_in_manager(true);
     empty_tables();
 }
 
 STARTUP_ONLY void table_reset_place() {
     place = TablePlace::dos_memory;
     routines = &dos_memory_routines;
+    xms_answer = FarPtr{0, 0};
 }
 
 void table_release_place() {
     routines->release();
     place = TablePlace::dos_memory;
     routines = &dos_memory_routines;
+    set_tables_in_manager(false);
+    xms_answer = FarPtr{0, 0};
 }
+
+FarPtr table_xms_entry_for_others() { return xms_answer; }

@@ -7,6 +7,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "platform/platform.h"
+
 enum class Table : uint8_t { dictionary, review_snapshot, menu_snapshot };
 
 constexpr uint16_t table_size(Table table) {
@@ -34,6 +36,11 @@ TablePlace table_place();
 void table_choose_place();
 // A start: the tables in the program's data, no manager's memory ours yet.
 void table_reset_place();
+// Where a program asking for the XMS driver's entry (INT 2Fh 4310h) is sent
+// while the tables are in extended memory: a guarded entry, so that nothing
+// of ours runs while that program is inside the driver. Null otherwise: the
+// question goes on to the driver.
+FarPtr table_xms_entry_for_others();
 // Gives that memory back (removal, or a failed start); the tables are then
 // the program's data again, as they were before the choice.
 void table_release_place();

@@ -4,6 +4,7 @@
 // table layer.
 #pragma once
 #include "pc/table.h"
+#include "platform/platform.h"
 
 struct TablePlaceRoutines {
     void (*read)(Table table, uint16_t offset, void* destination, uint16_t count);
@@ -15,6 +16,10 @@ struct TablePlaceRoutines {
     // Gives the manager's memory back.
     void (*release)();
 };
+
+// What INT 2Fh 4310h answers other programs while the tables are in
+// extended memory: the guarded entry (null otherwise).
+extern FarPtr xms_answer;
 
 // A move within a table made of reads and writes of the place in use.
 void move_through_buffer(Table table, uint16_t to, uint16_t from, uint16_t count);

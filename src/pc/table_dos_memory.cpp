@@ -5,11 +5,13 @@
 
 namespace {
 
-constinit uint8_t dictionary_bytes[table_size(Table::dictionary)] = {};
+// Above what stays resident when a manager holds the tables.
+TABLES_ROOM constinit uint8_t dictionary_bytes[table_size(Table::dictionary)] = {};
 // Every reader takes the review snapshot before reading it (review mode), so
-// it can hold the start-up code until the program is resident.
+// it can hold the start-up code until the program is resident; the room lies
+// above what stays resident when a manager holds the tables, too.
 STARTUP_ROOM constinit uint8_t review_snapshot_bytes[table_size(Table::review_snapshot)] = {};
-constinit uint8_t menu_snapshot_bytes[table_size(Table::menu_snapshot)] = {};
+TABLES_ROOM constinit uint8_t menu_snapshot_bytes[table_size(Table::menu_snapshot)] = {};
 
 uint8_t* bytes_of(Table table) {
     switch (table) {

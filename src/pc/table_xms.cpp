@@ -105,5 +105,7 @@ bool xms_take() {
     if (is_null(entry)) return false;
     // One more kilobyte than the tables need: room for the odd byte's word.
     handle = call(allocate_block, static_cast<uint16_t>(tables_bytes / 1024 + 1));
-    return handle != 0;
+    if (handle == 0) return false;
+    xms_answer = xms_guarded_entry(entry);
+    return true;
 }

@@ -1,5 +1,6 @@
 // The far call into a memory manager's entry (the XMS driver's), which ends
-// with RETF rather than IRET.
+// with RETF rather than IRET, and the guarded entry other programs are given
+// for the XMS driver while we are resident.
 //
 // Called from compiled code with calll; arguments in EAX, EDX; EBX, ESI,
 // EDI, EBP, DS and ES preserved (see machine.S).
@@ -63,3 +64,29 @@ dos_far_call:
         popl    %ebp
         cld
         retl
+
+// The XMS driver's entry for other programs: counts the call in
+// manager_busy while it is inside the driver, so that no run of ours starts
+// then. The driver's answer (registers and flags) goes back unchanged.
+        .globl  xms_guard, xms_driver_entry
+xms_guard:
+        pushw   %ds
+        movw    %cs:code_data_segment, %ds
+        incb    manager_busy
+        popw    %ds
+        lcallw  *%cs:xms_driver_entry
+        pushfw
+        pushw   %ds
+        movw    %cs:code_data_segment, %ds
+        decb    manager_busy
+        popw    %ds
+        popfw
+        lretw
+xms_driver_entry:
+        .long   0
+
+        .bss
+        .globl  manager_busy
+manager_busy:   .skip 1
+
+        .section .note.GNU-stack,"",@progbits

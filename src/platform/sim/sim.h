@@ -168,6 +168,10 @@ void redirect_output(bool to_file);
 std::string redirected_output();
 
 // ---- memory managers ---------------------------------------------------------------------------
+// Runs an action while the next call to the XMS driver is inside it, as a
+// tick landing there would. A call into the driver from inside another is
+// a "crash" event.
+void xms_during_next_call(const std::function<void()>& action);
 // Handles of extended and expanded memory not given back.
 int xms_handles_open();
 int ems_handles_open();

@@ -4,8 +4,10 @@
 // errors a real driver gives (odd length A7h, bad handle A2h/A3h/A5h,
 // outside the block A4h/A6h/A7h).
 #include <cstring>
+#include <functional>
 #include <vector>
 
+#include "pc/machine.h"
 #include "platform/sim/machine.h"
 
 namespace sim::detail {
@@ -13,6 +15,13 @@ namespace sim::detail {
 namespace {
 
 constexpr FarPtr entry = {0x0010, 0xC900};
+// The program's guarded entry for others (xms_guarded_entry).
+constexpr FarPtr guarded = {0x0040, 0xC900};
+FarPtr guarded_target = {};
+// Calls inside the driver now: more than one is a call made while another
+// was inside it.
+int depth = 0;
+std::function<void()> during_next_call;
 
 struct Block {
     bool used;
@@ -80,6 +89,8 @@ bool resolve(const End& end, uint32_t length, uint8_t bad_handle, uint8_t bad_of
     return true;
 }
 
+void carry_out(Registers& r);
+
 void move(Registers& r) {
     const uint32_t at = linear(r.ds, r.si);
     const uint32_t length = read16(at) | static_cast<uint32_t>(read16(at + 2)) << 16;
@@ -103,6 +114,17 @@ void move(Registers& r) {
 }
 
 void driver(Registers& r) {
+    if (++depth > 1) sim::add_event("crash \"XMS driver entered again from inside a call\"");
+    if (during_next_call) {
+        const std::function<void()> during = during_next_call;
+        during_next_call = nullptr;
+        during();
+    }
+    carry_out(r);
+    --depth;
+}
+
+void carry_out(Registers& r) {
     switch (high_byte(r.ax)) {
     case 0x00:
         r.ax = 0x0300;
@@ -152,12 +174,26 @@ void multiplex(Registers& r) {
 
 void xms_install() {
     blocks.clear();
+    depth = 0;
+    during_next_call = nullptr;
     if (sim::setup().xms_kilobytes == 0) return;
     place_plain_routine(entry, driver);
     place_plain_routine(bios_address(0x2F), multiplex);
 }
 
 } // namespace sim::detail
+
+FarPtr xms_guarded_entry(FarPtr driver_entry) {
+    sim::detail::guarded_target = driver_entry;
+    sim::detail::place_plain_routine(sim::detail::guarded, [](Registers& r) {
+        manager_busy = static_cast<uint8_t>(manager_busy + 1);
+        sim::detail::far_call(sim::detail::guarded_target, r);
+        manager_busy = static_cast<uint8_t>(manager_busy - 1);
+    });
+    return sim::detail::guarded;
+}
+
+void sim::xms_during_next_call(const std::function<void()>& action) { sim::detail::during_next_call = action; }
 
 int sim::xms_handles_open() {
     int n = 0;
