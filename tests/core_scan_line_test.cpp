@@ -1,5 +1,7 @@
 // The scan-line watcher: one row, inside the active window's columns, spoken
 // whenever its text changes and nothing of higher priority is waiting.
+#include <cstring>
+
 #include "pc_fixture.h"
 
 namespace {
@@ -38,6 +40,19 @@ TEST_F(ScanLine, SpokenOnceAndAgainOnlyWhenItsWindowTextChanges) {
     set_columns(8, 9);
     background_run();
     EXPECT_EQ(spoken().back(), "43");
+}
+
+TEST_F(ScanLine, ReadsItsRowFromTheScreenAndLeavesTheReviewSnapshotAlone) {
+    // A tick reads one row; the snapshot review mode froze stays as it was.
+    set_columns(1, 40);
+    sim::run([] { fill_snapshot('x'); });
+    background_run(3);
+    EXPECT_EQ(spoken(), (std::vector<std::string>{"Total: 42 "}));
+    sim::run([] {
+        bool untouched = true;
+        for (uint16_t i = 0; i < snapshot_bytes; ++i) untouched = untouched && snapshot_byte(i) == 'x';
+        EXPECT_TRUE(untouched);
+    });
 }
 
 TEST_F(ScanLine, OnlyTheFirstEightyColumnsOfAWideWindowCount) {

@@ -22,9 +22,10 @@ std::string phonetic_of(uint8_t slot) {
 void fill_table(int count) {
     for (int i = 0; i < count; ++i) {
         const std::string word{char('a' + i / 26), char('a' + i % 26)};
-        DictionaryEntry& e = dictionary_slot(static_cast<uint8_t>(i + 1));
+        DictionaryEntry e = {};
         e.word.assign(word.c_str());
         e.phonetic.assign(("P" + word).c_str());
+        dictionary_store(static_cast<uint8_t>(i + 1), e);
     }
     dictionary_count = static_cast<uint8_t>(count);
 }

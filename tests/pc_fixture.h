@@ -70,6 +70,20 @@ inline bool heard(const std::string& event) {
     return event.rfind("say ", 0) == 0 || event.rfind("tone ", 0) == 0 || event == "beep";
 }
 
+// The review snapshot's bytes, through the table layer (run these on the
+// machine: sim::run).
+inline uint8_t snapshot_byte(uint16_t offset) {
+    uint8_t b = 0;
+    table_read(Table::review_snapshot, offset, &b, 1);
+    return b;
+}
+inline void set_snapshot_byte(uint16_t offset, uint8_t value) {
+    table_write(Table::review_snapshot, offset, &value, 1);
+}
+inline void fill_snapshot(uint8_t value) {
+    for (uint16_t i = 0; i < snapshot_bytes; ++i) set_snapshot_byte(i, value);
+}
+
 inline std::string say(const std::string& text) { return "say \"" + sim::escape(text) + "\""; }
 inline const std::string beep = "beep";
 inline const std::string unrecognised_tone = "tone 880 100";

@@ -31,10 +31,10 @@ TEST(ScreenCharAt, ReadsTheCharacterByteOfTheCellAtTheWidthOfTheMoment) {
         uint8_t got = 0;
         sim::set_geometry(50, c.columns);
         sim::run([&] {
-            std::memset(review_snapshot.bytes, 'x', sizeof review_snapshot.bytes);
+            fill_snapshot('x');
             if (c.offset >= 0) {
-                review_snapshot.bytes[c.offset] = 'C';
-                review_snapshot.bytes[c.offset + 1] = 'A';   // the attribute is never read
+                set_snapshot_byte(static_cast<uint16_t>(c.offset), 'C');
+                set_snapshot_byte(static_cast<uint16_t>(c.offset + 1), 'A');   // the attribute is never read
             }
             got = char_at(c.row, c.column);
         });
@@ -70,9 +70,9 @@ TEST(ScreenSnapshot, CopiesTheEightThousandBytesOfThePageOnViewAndBack) {
         sim::run([&] {
             take_snapshot(review_snapshot);
             for (uint16_t i = 0; i < 8000; ++i)
-                same = same && review_snapshot.bytes[i] == static_cast<uint8_t>(i * 7 + 1);
-            review_snapshot.bytes[0] = 'R';
-            review_snapshot.bytes[7999] = 'Z';
+                same = same && snapshot_byte(i) == static_cast<uint8_t>(i * 7 + 1);
+            set_snapshot_byte(0, 'R');
+            set_snapshot_byte(7999, 'Z');
             restore_snapshot(review_snapshot);
         });
         EXPECT_TRUE(same);
@@ -91,7 +91,7 @@ TEST(ScreenSnapshot, AnImpossiblePageNeverRunsPastTheVideoSegment) {
     uint8_t first = 0;
     sim::run([&] {
         take_snapshot(review_snapshot);
-        first = review_snapshot.bytes[0];
+        first = snapshot_byte(0);
         restore_snapshot(review_snapshot);
     });
     EXPECT_EQ(first, 'F');

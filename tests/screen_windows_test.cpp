@@ -82,7 +82,7 @@ TEST(ScreenReadWindows, FittingHalvesColumnsOnceAndClipsRows) {
             // halving left the start after the end.
             const size_t width = c.after.left > c.after.right ? 0 : c.after.right - c.after.left + 1;
             for (uint8_t r = c.after.top; r <= c.after.bottom; ++r) {
-                const std::string line = text_of(LineTable[r - 1]);
+                const std::string line = text_of(line_table_entry(r));
                 EXPECT_EQ(line.size(), std::min<size_t>(width, 80));
                 // Columns beyond the screen read on into the next row of the snapshot.
                 if (c.after.right <= c.screen_columns) {
@@ -125,21 +125,22 @@ TEST(ScreenReadWindows, RebuildPlacesTheReviewCursorAtTheSystemCursorInsideTheWi
     }
 }
 
-TEST(ScreenReadWindows, RebuildCutsOnlyTheWindowsRowsAndColumns) {
+TEST(ScreenReadWindows, ALineIsTheWindowsColumnsOfTheSnapshotNotOfTheScreenNow) {
     sim::power_on();
-    sim::put_text(4, 1, "row four");
     sim::put_text(5, 1, "0123456789abcdef");
     sim::put_text(6, 1, "ABCDEFGHIJKLMNOP");
     uint8_t row = 0, column = 0;
-    sim::run([] {
-        LineTable[3].assign("kept");
-        use_window({5, 6, 3, 12});
-    });
+    sim::run([] { use_window({5, 6, 3, 12}); });
     rebuild(row, column);
+    // What the foreground program writes afterwards is not in the review.
+    sim::put_text(5, 1, "zzzzzzzzzzzzzzzz");
     sim::run([] {
-        EXPECT_EQ(text_of(LineTable[3]), "kept");
-        EXPECT_EQ(text_of(LineTable[4]), "23456789ab");
-        EXPECT_EQ(text_of(LineTable[5]), "CDEFGHIJKL");
+        EXPECT_EQ(text_of(line_table_entry(5)), "23456789ab");
+        EXPECT_EQ(text_of(line_table_entry(6)), "CDEFGHIJKL");
+        // The line asked for last is the one given, whatever came before.
+        const CountedString<80>& first = line_table_entry(5);
+        EXPECT_EQ(text_of(line_table_entry(6)), "CDEFGHIJKL");
+        EXPECT_EQ(text_of(first), "CDEFGHIJKL");
     });
 }
 
@@ -163,9 +164,9 @@ TEST(ScreenReadWindows, ATallScreenKeepsFiftyRowsAndReadsTheRestAsEmpty) {
     sim::run([] {
         EXPECT_EQ(window(1).bottom, 60);
         // Row 30 lies inside the snapshot, row 31 runs out of it at column 41.
-        EXPECT_EQ(text_of(LineTable[29]), std::string(80, 'w'));
-        EXPECT_EQ(text_of(LineTable[30]), std::string(40, 'w') + std::string(40, ' '));
-        EXPECT_EQ(text_of(LineTable[49]), std::string(80, ' '));
+        EXPECT_EQ(text_of(line_table_entry(30)), std::string(80, 'w'));
+        EXPECT_EQ(text_of(line_table_entry(31)), std::string(40, 'w') + std::string(40, ' '));
+        EXPECT_EQ(text_of(line_table_entry(50)), std::string(80, ' '));
         EXPECT_TRUE(line_table_entry(51).empty());
         EXPECT_TRUE(line_table_entry(0).empty());
         cut_words(55);
@@ -234,6 +235,18 @@ std::string word_of(const WordTableEntry& word) {
     return std::string(reinterpret_cast<const char*>(word_text(word)), word.length);
 }
 
+// Puts `text` on screen row `row` from `start_column`, takes the snapshot and
+// makes the window's columns exactly the text's, so that the row's line is
+// the text.
+void show_line(uint8_t row, uint8_t start_column, const std::string& text) {
+    sim::fill_screen(' ');
+    sim::put_text(row, start_column, text);
+    sim::run([&] {
+        use_window({1, 25, start_column, static_cast<uint8_t>(start_column + text.size() - 1)});
+        take_snapshot(review_snapshot);
+    });
+}
+
 struct Word {
     std::string text;
     int end;
@@ -264,10 +277,9 @@ TEST(ScreenWordTable, OnlySpacesSeparateWords) {
     sim::power_on();
     for (const CutCase& c : cases) {
         SCOPED_TRACE("line '" + c.line + "'");
+        show_line(10, 1, c.line);
         sim::run([&] {
             WordTable.count = 7;
-            LineTable[9].length = static_cast<uint8_t>(c.line.size());
-            std::copy(c.line.begin(), c.line.end(), LineTable[9].text);
             cut_words(10);
             ASSERT_EQ(WordTable.count, c.words.size());
             for (size_t k = 0; k < c.words.size(); ++k) {
@@ -280,9 +292,9 @@ TEST(ScreenWordTable, OnlySpacesSeparateWords) {
 
 TEST(ScreenWordTable, EightyCharactersHoldFortyWords) {
     sim::power_on();
+    show_line(1, 1, letters_and_spaces());
     sim::run([] {
-        LineTable[0].assign(letters_and_spaces().c_str());
-        ASSERT_EQ(LineTable[0].length, 80);
+        ASSERT_EQ(line_table_entry(1).length, 80);
         cut_words(1);
         ASSERT_EQ(WordTable.count, 40);
         EXPECT_EQ(word_of(WordTable.words[39]), "n");
@@ -303,9 +315,8 @@ TEST(ScreenWordTable, WordUnderCursorFindsTheLastWordEndingAtOrBeforeTheColumn) 
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "start " << int(c.start_column) << " column "
                                         << int(c.review_column));
+        show_line(2, c.start_column, "hello world foo");
         sim::run([&] {
-            use_window({1, 25, c.start_column, 80});
-            LineTable[1].assign("hello world foo");
             went_left = went_right = true;
             uint8_t column = c.review_column;
             word_under_cursor(2, column);
@@ -315,9 +326,8 @@ TEST(ScreenWordTable, WordUnderCursorFindsTheLastWordEndingAtOrBeforeTheColumn) 
         });
     }
     // A row without words gives the pointer one before the start column.
+    show_line(2, 11, "     ");
     sim::run([] {
-        use_window({1, 25, 11, 80});
-        LineTable[1].assign("     ");
         uint8_t column = 30;
         word_under_cursor(2, column);
         EXPECT_EQ(column, 10);

@@ -13,7 +13,7 @@ constinit volatile bool popup_entered = false;
 constinit volatile bool menu_active = false;
 constinit uint8_t scan_line = 0;
 constinit CountedString<80> last_scan_text = {};
-constinit CountedString<255> last_key_name = {};
+constinit CountedString<key_name_capacity> last_key_name = {};
 
 namespace {
 
@@ -26,14 +26,7 @@ constexpr uint8_t modifier_codes[] = {scan::ctrl, scan::alt, scan::left_shift, s
 constinit CountedString<80> scan_text = {};
 
 void watch_scan_line() {
-    take_snapshot(review_snapshot);
-    scan_text.clear();
-    // A 16-bit column so that an end column of 255 still ends the loop.
-    const uint16_t last = active_end_column();
-    for (uint16_t column = active_start_column(); column <= last; ++column) {
-        if (scan_text.length == scan_text.capacity) break;
-        scan_text.append(char_at(scan_line, static_cast<uint8_t>(column)));
-    }
+    read_screen_row(scan_line, active_start_column(), active_end_column(), scan_text);
     if (scan_text.equals(last_scan_text)) return;
     last_scan_text.assign(scan_text);
     SpeechLine.assign(scan_text);

@@ -47,7 +47,9 @@ extern volatile bool popup_entered;
 extern volatile bool menu_active;
 extern uint8_t scan_line;
 extern CountedString<80> last_scan_text;
-extern CountedString<255> last_key_name;
+// The longest name key echo speaks (the key names, below).
+constexpr uint8_t key_name_capacity = 20;
+extern CountedString<key_name_capacity> last_key_name;
 
 constexpr uint8_t key_ring_size = 100;
 extern volatile uint8_t key_ring[key_ring_size]; // position p at key_ring[p - 1]
@@ -62,7 +64,6 @@ void reset_key_ring();
 // The key names (each at most 20 characters) for the scan codes 01h to 58h,
 // packed; key_name gives the counted name of one, or null for other codes.
 constexpr uint8_t key_name_count = 88;
-constexpr uint8_t key_name_capacity = 20;
 struct KeyNameBlock;
 extern const KeyNameBlock KeyNameTable;
 const uint8_t* key_name(uint8_t scan_code);

@@ -2,6 +2,7 @@
 // the resident copy, and the small routines of kit slots 0, 3 and 5.
 #include "chatter/chatter.h"
 #include "core/core.h"
+#include "pc/table.h"
 #include "dictionary/dictionary.h"
 #include "menus/menus.h"
 #include "pc/command_tail.h"
@@ -311,8 +312,10 @@ STARTUP_ONLY int quorvant_main() {
     if (answer != 0) return second_start();
 
     console_clear();
+    table_choose_place();
     DoTsrInit(hot_key_scan_code, hot_key_shift_mask, kit_options, resident_size());
     // Only a failed DoTsrInit comes back here.
+    table_release_place();
     console_line(init_failed.raw());
     return 0;
 }
@@ -329,6 +332,7 @@ void install_routine(uint8_t argument) {
     const FarPtr video = get_vector(0x10);
     chatter_hooks_off();
     set_vector(0x10, video);
+    table_release_place();
     driver_say(farewell);
 }
 

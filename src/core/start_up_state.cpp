@@ -4,6 +4,7 @@
 #include "chatter/chatter.h"
 #include "core/core.h"
 #include "dictionary/dictionary.h"
+#include "pc/table.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
 
@@ -22,6 +23,7 @@ STARTUP_ONLY void reset_start_up_state() {
     reset_key_ring();
     reset_read_windows();
     reset_voice_settings();
+    table_reset_place();
     dictionary_clear();
     reset_chatter();
 }

@@ -1,6 +1,7 @@
 // The pronunciation dictionary: the sorted word table, its file and its editor.
 #pragma once
 #include "core/counted_string.h"
+#include "pc/table.h"
 
 struct DictionaryEntry {
     CountedString<20> word;
@@ -9,10 +10,14 @@ struct DictionaryEntry {
 static_assert(sizeof(DictionaryEntry) == 57, "a dictionary record is 57 bytes");
 
 constexpr uint8_t dictionary_capacity = 250;
-// Slots 1 to 250 live at DictionaryTable[0] to [249]; use dictionary_slot(i).
-extern DictionaryEntry DictionaryTable[dictionary_capacity];
+// The DictionaryTable: slots 1 to 250 in the dictionary table of the table
+// layer, slot i at (i - 1) * 57, the same layout as the file.
+static_assert(table_size(Table::dictionary) == dictionary_capacity * sizeof(DictionaryEntry));
 extern uint8_t dictionary_count;
-inline DictionaryEntry& dictionary_slot(uint8_t i) { return DictionaryTable[i - 1]; }
+// A copy of slot i (1 to 250; any other slot reads as empty), and a slot's
+// new contents.
+DictionaryEntry dictionary_slot(uint8_t i);
+void dictionary_store(uint8_t i, const DictionaryEntry& entry);
 
 // Binary search; on success index is the matching slot.
 bool dictionary_lookup(const uint8_t* counted_key, uint8_t& index);

@@ -152,7 +152,7 @@ void draw_page(uint8_t page_end) {
         number.clear();
         number.append_number(entry);
         write_at(1, row, number);
-        const DictionaryEntry& slot = dictionary_slot(entry);
+        const DictionaryEntry slot = dictionary_slot(entry);
         write_at(6, row, slot.word);
         write_at(40, row, slot.phonetic);
     }

@@ -11,6 +11,10 @@ constexpr char new_path[] = "\\quorvant.new";
 constexpr uint8_t read_only_access = 0;
 constexpr uint16_t record_size = sizeof(DictionaryEntry);
 
+// One record on its way between the table and the file (the file calls
+// take the program's own data).
+constinit DictionaryEntry record = {};
+
 uint32_t record_position(uint8_t slot) { return static_cast<uint32_t>(slot - 1) * record_size; }
 
 } // namespace
@@ -23,8 +27,9 @@ bool dictionary_save() {
     bool whole = true;
     for (uint16_t i = 1; i <= dictionary_capacity && whole; ++i) {
         const uint8_t slot = static_cast<uint8_t>(i);
+        record = dictionary_slot(slot);
         file_seek(handle, record_position(slot));
-        whole = file_write(handle, &dictionary_slot(slot), record_size) == record_size;
+        whole = file_write(handle, &record, record_size) == record_size;
     }
     whole = file_close(handle) && whole;
     if (!whole) {
@@ -45,14 +50,15 @@ void dictionary_load() {
     const int16_t handle = file_open(dictionary_path, read_only_access);
     for (uint16_t i = 1; i <= dictionary_capacity; ++i) {
         const uint8_t slot = static_cast<uint8_t>(i);
-        DictionaryEntry& entry = dictionary_slot(slot);
+        record = dictionary_slot(slot);
         if (handle >= 0) {
             file_seek(handle, record_position(slot));
-            file_read(handle, &entry, record_size);
+            file_read(handle, &record, record_size);
         }
         // A length beyond its field would make readers run into the next field.
-        dictionary_fit_lengths(entry);
-        if (!entry.word.empty()) dictionary_count = static_cast<uint8_t>(dictionary_count + 1);
+        dictionary_fit_lengths(record);
+        dictionary_store(slot, record);
+        if (!record.word.empty()) dictionary_count = static_cast<uint8_t>(dictionary_count + 1);
     }
     if (handle >= 0) file_close(handle);
 }

@@ -3,11 +3,11 @@
 #include "dictionary/dictionary.h"
 #include "platform/platform.h"
 
-constinit DictionaryEntry DictionaryTable[dictionary_capacity] = {};
 constinit uint8_t dictionary_count = 0;
 
 namespace {
 
+constexpr uint16_t entry_size = sizeof(DictionaryEntry);
 constexpr uint8_t word_capacity = CountedString<20>::capacity;
 constexpr uint8_t phonetic_capacity = CountedString<35>::capacity;
 
@@ -19,21 +19,42 @@ int compare_words(const uint8_t* a, const uint8_t* b) {
     return a[0] == b[0] ? 0 : (a[0] < b[0] ? -1 : 1);
 }
 
-void copy_entry(DictionaryEntry& to, const DictionaryEntry& from) {
-    uint8_t* d = reinterpret_cast<uint8_t*>(&to);
-    const uint8_t* s = reinterpret_cast<const uint8_t*>(&from);
-    for (uint8_t i = 0; i < sizeof(DictionaryEntry); ++i) d[i] = s[i];
-}
+// Slot 0 and slots past 250 lie outside the table: the layer cuts those
+// moves to nothing.
+uint16_t slot_offset(uint8_t i) { return i == 0 ? table_size(Table::dictionary) : static_cast<uint16_t>((i - 1) * entry_size); }
 
 void empty_entry(DictionaryEntry& entry) {
     entry.word.clear();
     entry.phonetic.clear();
 }
 
-// The entry being inserted, cut to its fields.
+// The entry being inserted, cut to its fields; the word a lookup compares.
 constinit DictionaryEntry incoming = {};
+constinit CountedString<20> slot_word = {};
+
+void empty_slot(uint8_t i) {
+    empty_entry(incoming);
+    dictionary_store(i, incoming);
+}
+
+// Slot i's word, read into slot_word.
+const uint8_t* word_of_slot(uint8_t i) {
+    slot_word.clear();
+    table_read(Table::dictionary, slot_offset(i), &slot_word, sizeof slot_word);
+    return slot_word.raw();
+}
 
 } // namespace
+
+DictionaryEntry dictionary_slot(uint8_t i) {
+    DictionaryEntry entry = {};
+    table_read(Table::dictionary, slot_offset(i), &entry, entry_size);
+    return entry;
+}
+
+void dictionary_store(uint8_t i, const DictionaryEntry& entry) {
+    table_write(Table::dictionary, slot_offset(i), &entry, entry_size);
+}
 
 bool dictionary_lookup(const uint8_t* counted_key, uint8_t& index) {
     bool found = false;
@@ -41,8 +62,7 @@ bool dictionary_lookup(const uint8_t* counted_key, uint8_t& index) {
     uint16_t high = dictionary_count;
     uint16_t mid = static_cast<uint16_t>((low + high) / 2);
     while (low <= high) {
-        const int order = compare_words(dictionary_slot(static_cast<uint8_t>(mid)).word.raw(),
-                                        counted_key);
+        const int order = compare_words(word_of_slot(static_cast<uint8_t>(mid)), counted_key);
         if (order < 0) {
             low = static_cast<uint16_t>(mid + 1);
         } else if (order == 0) {
@@ -64,25 +84,27 @@ void dictionary_insert(const uint8_t* counted_word, const uint8_t* counted_phone
     incoming.word.append_bytes(counted_word + 1, counted_word[0]);
     incoming.phonetic.append_bytes(counted_phonetic + 1, counted_phonetic[0]);
     dictionary_count = static_cast<uint8_t>(dictionary_count + 1);
+    // The words after the new one move up a slot, in one move.
     uint8_t i = static_cast<uint8_t>(dictionary_count - 1);
-    while (i > 0 && compare_words(incoming.word.raw(), dictionary_slot(i).word.raw()) < 0) {
-        copy_entry(dictionary_slot(static_cast<uint8_t>(i + 1)), dictionary_slot(i));
-        --i;
-    }
-    copy_entry(dictionary_slot(static_cast<uint8_t>(i + 1)), incoming);
+    while (i > 0 && compare_words(incoming.word.raw(), word_of_slot(i)) < 0) --i;
+    const uint8_t after = static_cast<uint8_t>(dictionary_count - 1 - i);
+    table_move(Table::dictionary, slot_offset(static_cast<uint8_t>(i + 2)),
+               slot_offset(static_cast<uint8_t>(i + 1)), static_cast<uint16_t>(after * entry_size));
+    dictionary_store(static_cast<uint8_t>(i + 1), incoming);
 }
 
 void dictionary_delete(uint8_t index) {
     // Only a slot in use can go; anything else would reach outside the table.
     if (index == 0 || index > dictionary_count) return;
-    for (uint8_t i = index; i < dictionary_count; ++i)
-        copy_entry(dictionary_slot(i), dictionary_slot(static_cast<uint8_t>(i + 1)));
-    empty_entry(dictionary_slot(dictionary_count));
+    const uint8_t after = static_cast<uint8_t>(dictionary_count - index);
+    table_move(Table::dictionary, slot_offset(index), slot_offset(static_cast<uint8_t>(index + 1)),
+               static_cast<uint16_t>(after * entry_size));
+    empty_slot(dictionary_count);
     dictionary_count = static_cast<uint8_t>(dictionary_count - 1);
 }
 
 STARTUP_ONLY void dictionary_clear() {
-    for (DictionaryEntry& entry : DictionaryTable) empty_entry(entry);
+    for (uint16_t i = 1; i <= dictionary_capacity; ++i) empty_slot(static_cast<uint8_t>(i));
     dictionary_count = 0;
 }
 

@@ -34,7 +34,7 @@ constinit uint8_t* const area_bounds[4] = {
     window_start_rows, window_end_rows, window_start_columns, window_end_columns};
 
 // The interrupted program's screen and cursor, put back by key 5.
-constinit ScreenSnapshot menu_snapshot{};
+constexpr ScreenSnapshot menu_snapshot{Table::menu_snapshot};
 uint8_t saved_column, saved_row, saved_start_line, saved_end_line;
 
 // xor ax,ax; iret; nop - "no key is waiting" for the driver while the menu

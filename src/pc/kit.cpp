@@ -75,11 +75,14 @@ STARTUP_ONLY int16_t DoTsrInit(uint8_t hot_key_scan_code, uint8_t shift_mask, ui
     if (kit.resident) return 1;
     // Never keep less than the code and data the hooks run in. The block is
     // cut to size first: a DOS that refuses it would refuse to keep it, and
-    // nothing is hooked yet.
+    // nothing is hooked yet. Not below what the program holds while it
+    // starts: this code may lie above what is kept, and a DOS may use memory
+    // given back at once (FreeDOS did, over the start-up code).
     uint16_t needed = static_cast<uint16_t>(program_top_segment() - psp_segment);
     if (paragraphs < needed) paragraphs = needed;
+    const uint16_t starting = static_cast<uint16_t>(program_start_up_top_segment() - psp_segment);
     kit_registers.es = psp_segment;
-    if (dos_call(0x4A00, paragraphs).flags & carry_flag) return 1;
+    if (dos_call(0x4A00, paragraphs > starting ? paragraphs : starting).flags & carry_flag) return 1;
     kit.hot_key = hot_key_scan_code;
     kit.hot_shifts = shift_mask;
     kit.options = kit_options;

@@ -13,6 +13,7 @@
 // critical-error handlers, for as long as they run.
 #include "pc/bios_data.h"
 #include "pc/kit_state.h"
+#include "pc/table.h"
 
 // The sources (From, below) a background run has started from, for a check to
 // read out of the resident copy (DOSCHECK /D): which of DOS's idle call and
@@ -39,6 +40,7 @@ constexpr uint8_t hook_keyboard = static_cast<uint8_t>(KitEntry::keyboard);
 constexpr uint8_t hook_services = static_cast<uint8_t>(KitEntry::keyboard_services);
 constexpr uint8_t hook_idle = static_cast<uint8_t>(KitEntry::idle);
 constexpr uint8_t hook_multiplex = static_cast<uint8_t>(KitEntry::multiplex);
+constexpr uint16_t xms_entry_query = 0x4310;
 
 void chain_call(uint8_t hook) {
     Registers scratch{};
@@ -115,7 +117,7 @@ bool dos_is_safe(bool idle, uint16_t stopped_stack) {
     // leaves its stack, and a DOS call of ours would start at that stack's
     // top, over the stopped call's way back.
     if (far_read8(kit.critical_error_flag.segment, kit.critical_error_flag.offset) != 0 ||
-        disk_busy != 0 || stopped_stack == kit.dos_busy_flag.segment)
+        disk_busy != 0 || manager_busy != 0 || stopped_stack == kit.dos_busy_flag.segment)
         return false;
     // At an idle moment DOS may be inside its own keyboard wait (InDOS 1).
     return far_read8(kit.dos_busy_flag.segment, kit.dos_busy_flag.offset) <= (idle ? 1 : 0);
@@ -253,6 +255,13 @@ FarPtr kit_idle(Registers&) {
 }
 
 FarPtr kit_multiplex(Registers& r) {
+    if (r.ax == xms_entry_query) {
+        const FarPtr guarded = table_xms_entry_for_others();
+        if (is_null(guarded)) return old_vector(hook_multiplex);
+        r.es = guarded.segment;
+        r.bx = guarded.offset;
+        return FarPtr{0, 0};
+    }
     if (r.ax != multiplex_id) return old_vector(hook_multiplex);
     if (r.bx == function_check) {
         uint8_t asked[8];

@@ -16,15 +16,19 @@
 // STARTUP_TEXT marks a constant only such routines read, placed beside them.
 // STARTUP_ROOM marks the buffer that holds both until the program is
 // resident: one that is always written before it is read, and first used
-// once the program is resident.
+// once the program is resident. TABLES_ROOM marks the big tables' room in the
+// program's data (pc/table.h), placed above what stays resident when a memory
+// manager holds the tables instead.
 #if defined(QUORVANT_16BIT)
 #define STARTUP_ONLY [[gnu::section(".transient"), gnu::noinline]]
 #define STARTUP_TEXT [[gnu::section(".transient_data")]]
 #define STARTUP_ROOM [[gnu::section(".startup_room")]]
+#define TABLES_ROOM [[gnu::section(".tables")]]
 #else
 #define STARTUP_ONLY
 #define STARTUP_TEXT
 #define STARTUP_ROOM
+#define TABLES_ROOM
 #endif
 
 // A real-mode far address, laid out as in the interrupt vector table.
@@ -128,9 +132,13 @@ bool file_delete(const char* path);
 bool file_rename(const char* from, const char* to);
 
 // The program's memory block: its PSP segment and the segment just above its
-// data and stacks (what must stay resident).
+// data, stacks and code (what must stay resident: the big tables' room in
+// our data too, unless set_tables_in_manager said they are elsewhere).
 uint16_t program_segment();
 uint16_t program_top_segment();
+// The segment just above all the program holds while it starts (its start-up
+// code and the tables' room included), at least program_top_segment().
+uint16_t program_start_up_top_segment();
 
 // ---- the resident kit ---------------------------------------------------------------
 // The six routine slots, numbered 0 to 5 in this order.
@@ -171,6 +179,25 @@ struct KitHook {
 };
 // Fills at most `capacity` hooks; returns how many the kit has.
 uint8_t kit_resident_hooks(KitHook* hooks, uint8_t capacity);
+
+// ---- memory managers ------------------------------------------------------------------
+// Which managers the big tables (pc/table.h) may go to: the platform can call
+// that manager safely (a tick never starts a run while the foreground program
+// is inside it: manager_busy, pc/machine.h) and leaves the tables out of what
+// stays resident when one takes them. Constants, so that a build keeps none
+// of the code of a manager it never calls.
+extern const bool tables_may_use_xms;
+extern const bool tables_may_use_ems;
+// Told when the tables go to a manager's memory (true) and when they come
+// back: program_top_segment() then ends below their room in our data.
+void set_tables_in_manager(bool in_manager);
+// Keeps the XMS driver's entry and gives the far address of a guarded one
+// for other programs: while a call through it is inside the driver,
+// manager_busy counts it.
+FarPtr xms_guarded_entry(FarPtr driver_entry);
+// A far call to a routine that returns with RETF (the XMS driver's entry),
+// with the registers in and out.
+void far_call_routine(FarPtr routine, Registers& registers);
 
 // ---- the speech driver --------------------------------------------------------------
 // One far call to the driver's entry: BP pushed, SP saved, the words pushed in

@@ -1,5 +1,5 @@
-// The ten read windows, the system cursor and the line table cut from the
-// review snapshot.
+// The ten read windows, the system cursor and the lines cut from the review
+// snapshot.
 #include "pc/console.h"
 #include "pc/key_codes.h"
 #include "platform/platform.h"
@@ -13,11 +13,12 @@ constinit uint8_t window_end_columns[window_count] = {};
 constinit uint8_t active_window = 1;
 constinit uint8_t system_cursor_column = 1;
 constinit uint8_t system_cursor_row = 1;
-constinit CountedString<80> LineTable[line_table_rows] = {};
 
 namespace {
 
-constinit CountedString<80> no_line = {};
+// The one row asked for last: every reader takes its row's text before it
+// asks for another, so a line is cut when asked, not kept for every row.
+constinit CountedString<80> current_line = {};
 constexpr auto active_window_now = counted("Active Window Now=");
 
 bool stored(uint16_t row) { return row >= 1 && row <= line_table_rows; }
@@ -37,7 +38,13 @@ STARTUP_ONLY void reset_read_windows() {
 }
 
 const CountedString<80>& line_table_entry(uint8_t row) {
-    return stored(row) ? LineTable[row - 1] : no_line;
+    current_line.clear();
+    if (!stored(row)) return current_line;
+    // A 16-bit column so that an end column of 255 still ends the loop.
+    const uint16_t last = active_end_column();
+    for (uint16_t column = active_start_column(); column <= last; ++column)
+        current_line.append(char_at(row, static_cast<uint8_t>(column)));
+    return current_line;
 }
 
 void select_window(const uint8_t& key) {
@@ -61,15 +68,6 @@ void rebuild_window_lines(uint8_t& review_row, uint8_t& review_column) {
     uint8_t& end_row = active_end_row();
     if (start_row > rows) start_row = rows;
     if (end_row > rows) end_row = rows;
-
-    // Rows past the end of the table are not kept; they read as empty.
-    for (uint16_t row = start_row; row <= end_row; ++row) {
-        if (!stored(row)) continue;
-        CountedString<80>& line = LineTable[row - 1];
-        line.clear();
-        for (uint16_t column = start_column; column <= end_column; ++column)
-            line.append(char_at(static_cast<uint8_t>(row), static_cast<uint8_t>(column)));
-    }
 
     review_row = system_cursor_row;
     review_column = system_cursor_column;

@@ -3,19 +3,29 @@
 #pragma once
 #include "core/counted_string.h"
 #include "pc/screen_geometry.h"
+#include "pc/table.h"
 
 constexpr uint8_t heading_attribute = 0x4E;
 constexpr uint8_t text_attribute = 0x0F;
 
 // ---- snapshot (the geometry: pc/screen_geometry.h) ----
+// 8000 bytes of video memory, character then attribute per cell, row by row,
+// kept in a table of the table layer.
 struct ScreenSnapshot {
-    uint8_t bytes[8000];
+    Table table;
 };
-extern ScreenSnapshot review_snapshot;
+constexpr uint16_t snapshot_bytes = 8000;
+static_assert(table_size(Table::review_snapshot) == snapshot_bytes &&
+              table_size(Table::menu_snapshot) == snapshot_bytes);
+inline constexpr ScreenSnapshot review_snapshot{Table::review_snapshot};
 
-void take_snapshot(ScreenSnapshot& snapshot);
+void take_snapshot(const ScreenSnapshot& snapshot);
 void restore_snapshot(const ScreenSnapshot& snapshot);
 uint8_t char_at(uint8_t row, uint8_t column);
+// A row's characters from column `first` to `last` as char_at would give them
+// from a snapshot taken now, read straight from video memory (the scan line
+// needs one row per tick, not the whole screen); cut to the text's capacity.
+void read_screen_row(uint8_t row, uint16_t first, uint16_t last, CountedString<80>& text);
 void read_cursor(uint8_t& column, uint8_t& row, uint8_t& start_line, uint8_t& end_line);
 void set_cursor_shape(uint8_t start_line, uint8_t end_line);
 void write_centred_counted(uint8_t row, const uint8_t* counted_text);
@@ -41,15 +51,14 @@ extern uint8_t system_cursor_row;
 
 // ---- line and word tables ----
 constexpr uint8_t line_table_rows = 50;
-extern CountedString<80> LineTable[line_table_rows]; // entry r at LineTable[r - 1]
-inline CountedString<80>& line_text(uint8_t row) { return LineTable[row - 1]; }
-// The stored text of a screen row; rows the table does not hold (0, or past
-// row 50 on a tall screen) read as an empty text.
+// The text of a screen row: the active window's columns of it, cut from the
+// review snapshot at each call into one shared line (valid until the next
+// call). Rows past the table (0, or past row 50 on a tall screen) read as an
+// empty text.
 const CountedString<80>& line_table_entry(uint8_t row);
 
 // A word is kept as where it lies in its row's line text, not as a copy: the
-// LineTable holds that text until review mode rebuilds it, and each word move
-// cuts the row afresh.
+// row is cut afresh from the snapshot for each word move.
 struct WordTableEntry {
     uint8_t start;        // position of its first character, 1-based
     uint8_t length;       // 1 to 80

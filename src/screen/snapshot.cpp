@@ -3,13 +3,8 @@
 #include "platform/platform.h"
 #include "screen/screen.h"
 
-// Every reader takes it first (review mode, the scan-line watcher), so it
-// can hold the start-up code until the program is resident.
-STARTUP_ROOM constinit ScreenSnapshot review_snapshot = {};
-
 namespace {
 
-constexpr uint16_t snapshot_bytes = sizeof(ScreenSnapshot);
 constexpr uint16_t snapshot_cells = snapshot_bytes / 2;
 
 // Where the page on view starts. Pages are laid out as the BIOS does: the
@@ -29,16 +24,16 @@ void video_memory(uint16_t& segment, uint16_t& offset) {
 
 } // namespace
 
-void take_snapshot(ScreenSnapshot& snapshot) {
+void take_snapshot(const ScreenSnapshot& snapshot) {
     uint16_t segment, offset;
     video_memory(segment, offset);
-    far_copy_in(snapshot.bytes, segment, offset, snapshot_bytes);
+    table_copy_in(snapshot.table, 0, segment, offset, snapshot_bytes);
 }
 
 void restore_snapshot(const ScreenSnapshot& snapshot) {
     uint16_t segment, offset;
     video_memory(segment, offset);
-    far_copy_out(segment, offset, snapshot.bytes, snapshot_bytes);
+    table_copy_out(snapshot.table, 0, segment, offset, snapshot_bytes);
 }
 
 uint8_t char_at(uint8_t row, uint8_t column) {
@@ -47,7 +42,20 @@ uint8_t char_at(uint8_t row, uint8_t column) {
     // A cell the snapshot does not hold (a big screen, a column past the
     // width) reads as a blank rather than as whatever lies beyond it.
     if (cell >= snapshot_cells) return ' ';
-    return review_snapshot.bytes[2 * cell];
+    uint8_t character;
+    table_read(review_snapshot.table, static_cast<uint16_t>(2 * cell), &character, 1);
+    return character;
+}
+
+void read_screen_row(uint8_t row, uint16_t first, uint16_t last, CountedString<80>& text) {
+    uint16_t segment, offset;
+    video_memory(segment, offset);
+    text.clear();
+    const uint16_t row_start = static_cast<uint16_t>((row - 1) * screen_columns());
+    for (uint16_t column = first; column <= last && text.length < text.capacity; ++column) {
+        const uint16_t cell = static_cast<uint16_t>(row_start + column - 1);
+        text.append(cell >= snapshot_cells ? ' ' : far_read8(segment, static_cast<uint16_t>(offset + 2 * cell)));
+    }
 }
 
 void read_cursor(uint8_t& column, uint8_t& row, uint8_t& start_line, uint8_t& end_line) {

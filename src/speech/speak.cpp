@@ -11,9 +11,13 @@ namespace {
 
 // The folded (lower-case) letters of the current token, and the utterance
 // being built. The token's raw characters are read straight from the
-// SpeechLine, which is not touched until the pass is over.
-constinit CountedString<255> folded_word = {};
+// SpeechLine, which is not touched until the pass is over. A token longer
+// than a dictionary word needs only to stay longer than one, so that it
+// never matches.
+constinit CountedString<CountedString<20>::capacity + 1> folded_word = {};
 constinit CountedString<255> output_text = {};
+
+constinit DictionaryEntry found_entry = {};
 
 constexpr auto open_marker = counted("<<~");
 constexpr auto close_marker = counted(">>");
@@ -41,8 +45,8 @@ void end_token(uint8_t start, uint8_t end, bool has_delimiter) {
     uint8_t index = 0;
     const DictionaryEntry* entry = nullptr;
     if (dictionary_lookup(folded_word.raw(), index)) {
-        const DictionaryEntry& e = dictionary_slot(index);
-        if (!e.word.empty() && !e.phonetic.empty()) entry = &e;
+        found_entry = dictionary_slot(index);
+        if (!found_entry.word.empty() && !found_entry.phonetic.empty()) entry = &found_entry;
     }
     const uint16_t token_length =
         entry ? static_cast<uint16_t>(open_marker.length + entry->phonetic.length +

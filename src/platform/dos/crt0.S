@@ -2,8 +2,8 @@
 // to their places (see quorvant.ld), a cleared .bss, the stacks painted, then
 // quorvant_main(), whose result is the exit code.
 //
-// DOS enters with DS = ES = PSP, SS:SP on the main stack and CS at the copy of
-// the start-up code it loaded right after .data, where .bss will be.
+// DOS enters with DS = ES = PSP, SS:SP on the main stack and CS at the code
+// segment: the file holds every part at its place.
         .code16
         .set    stack_paint, 0xA5
         .weak   private_stack
@@ -17,10 +17,9 @@ _start:
         movl    $main_stack_top, %esp
         sti
         cld
-        // The loaded copy lies in .bss, clear of both places it goes to
-        // (the link makes sure), so this code can run on from it while it
-        // copies: the resident code above the stacks, then itself and its
-        // texts into the start-up room.
+        // The resident code above the stacks, then this code and its texts
+        // into the start-up room: copies onto themselves while the file
+        // holds every part at its place (quorvant.ld).
         movw    %cs, %ax
         movw    %ax, %ds
         movw    $code_paragraph, %ax
@@ -44,6 +43,11 @@ _start:
         movw    $bss_end, %cx
         subw    %di, %cx
         xorb    %al, %al
+        rep stosb
+        // The big tables' room in our data, above the start-up room.
+        movw    $tables_start, %di
+        movw    $tables_end, %cx
+        subw    %di, %cx
         rep stosb
         movw    %bx, psp_segment
         movw    %bx, data_segment

@@ -7,6 +7,7 @@ extern "C" {
 // From the linker script: addresses, not objects.
 extern uint8_t interrupt_stack_top[];
 extern uint8_t resident_top_paragraphs[];
+extern uint8_t kept_top_paragraphs[];
 extern uint8_t dos_entries[];
 extern uint8_t video_entry[];
 extern uint8_t dos_output_entry[];
@@ -24,6 +25,10 @@ void dos_interrupt_call(uint32_t routine, Registers* registers);
 uint16_t dos_driver_call(uint32_t entry, uint32_t ax_and_count, const uint16_t* words);
 // Points chatter's entries at their checks again (entries.S).
 void dos_entries_look_again();
+}
+// Whether the big tables are in a memory manager's (memory_managers.cpp).
+extern bool tables_in_manager;
+extern "C" {
 [[noreturn]] void dos_exit(uint8_t code);
 uint32_t platform_interrupt(Registers* registers, uint32_t entry_number);
 }

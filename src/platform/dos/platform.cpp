@@ -214,8 +214,13 @@ bool file_rename(const char* from, const char* to) {
 }
 
 uint16_t program_segment() { return psp_segment; }
-STARTUP_ONLY uint16_t program_top_segment() {
+STARTUP_ONLY uint16_t program_start_up_top_segment() {
     return static_cast<uint16_t>(psp_segment + code_offset(resident_top_paragraphs));
+}
+
+STARTUP_ONLY uint16_t program_top_segment() {
+    return static_cast<uint16_t>(
+        psp_segment + code_offset(tables_in_manager ? kept_top_paragraphs : resident_top_paragraphs));
 }
 
 // ---- the speech driver ------------------------------------------------------------------

@@ -1,30 +1,27 @@
 /* Memory layout of the DOS program.
  *
- * The file is a small MZ image without relocations. In memory, from the PSP
- * up: the data segment (DS = ES = SS = the PSP, objects from offset 100h:
- * constants, .data, .bss, the start-up room, then the stacks), then the
- * resident code. Everything up to the end of the resident code stays
- * resident, and nothing above it is asked for at load time.
+ * The file is a small MZ image without relocations, every part stored at
+ * its place in memory (the gaps are zeros in the file). In memory, from the
+ * PSP up: the data segment (DS = ES = SS = the PSP, objects from offset
+ * 100h: constants, .data, .bss, then the stacks), the resident code, and
+ * above what is always kept: the start-up room, then the big tables' room
+ * in the program's data (section .tables). When a memory manager takes the
+ * big tables, going resident keeps everything up to the end of the resident
+ * code and gives the rest back; otherwise everything up to the end of the
+ * tables.
  *
  * The start-up room is a buffer that is first used once the program is
- * resident (section .startup_room: the review snapshot, taken before every
- * read). Until then it holds what runs and is read only before the program
- * goes resident or in a second start: the start-up code (section .transient)
- * and its texts (.transient_data). The code segment begins 10h below the
- * room, so that the start-up code and the resident code above the stacks
- * are one segment of near calls, and no routine sits at offset 0.
+ * resident (section .startup_room: the review snapshot when it stays in the
+ * program's data, taken before every read). Until then it holds what runs
+ * and is read only before the program goes resident or in a second start:
+ * the start-up code (section .transient) and its texts (.transient_data).
+ * The code segment begins 10h below the resident code, so that the resident
+ * code and the start-up code above it are one segment of near calls, and no
+ * routine sits at offset 0.
  *
- * The file holds no .bss: DOS loads the start-up code and texts right after
- * .data, where .bss will be, then the resident code; the start-up code
- * (crt0.S) copies the resident code up above the stacks and itself into the
- * room, and jumps there before .bss is cleared. When .bss is too small to
- * hold the loaded copy below the room, everything is stored at its final
- * place instead (the gaps are zeros in the file) and the copies are copies
- * onto themselves.
- *
- *   file:    [MZ header 32 bytes][data][start-up code, texts][resident code]
- *   memory:  PSP:0000 PSP   PSP:0100 data, .bss, room, stacks   resident code
- *            (code segment: room - 10h)
+ *   file:    [MZ header 32 bytes][data][zeros: .bss, stacks][resident code][start-up code, texts]
+ *   memory:  PSP:0000 PSP   PSP:0100 data, .bss, stacks | resident code | room | tables
+ *            (code segment: stacks' end - 10h)   kept with a manager ^   kept without ^
  */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
@@ -54,7 +51,7 @@ SECTIONS
         SHORT(main_stack_top)                           /* SP */
         SHORT(0)                                        /* no checksum */
         SHORT(_start)                                   /* IP */
-        SHORT(code_load_offset / 16 - 1 - 0x10)         /* CS where DOS loads the start-up code */
+        SHORT(code_paragraph - 0x10)                    /* CS, relative to PSP+10h */
         SHORT(0x1C)                                     /* relocation table (empty) */
         SHORT(0)                                        /* no overlay */
         LONG(0)
@@ -82,16 +79,6 @@ SECTIONS
         bss_end = .;
     }
 
-    /* At least as large as what it holds before going resident. */
-    .room (NOLOAD) :
-    {
-        room_start = .;
-        *(.startup_room .startup_room.*)
-        . = MAX(., room_start + startup_size);
-        . = ALIGN(16);
-        room_end = .;
-    }
-
     /* The stacks are not cleared by the start-up code: it runs on one of them. */
     .stacks (NOLOAD) :
     {
@@ -105,62 +92,87 @@ SECTIONS
         stacks_end = .;
     }
 
-    code_paragraph = room_start / 16 - 1;
+    code_paragraph = stacks_end / 16 - 1;
     code_base = code_paragraph * 16;
-    compact = data_end + startup_size + resident_code_size + 512 <= room_start;
-    code_load_offset = compact ? data_end : room_start;
-    resident_code_load_offset = compact ? data_end + startup_size : stacks_end;
 
     /* Offsets in the code segment from here on. */
-    .transient 0x10 : AT(header_size + code_load_offset - 0x100)
-    {
-        transient_start = .;
-        *(.transient .transient.*)
-        . = ALIGN(16);
-        transient_end = .;
-    }
-
-    /* The start-up texts, addressed through DS like all data, after the
-     * start-up code in the room. */
-    .transient_data room_start + SIZEOF(.transient) :
-        AT(header_size + code_load_offset - 0x100 + SIZEOF(.transient))
-    {
-        *(.transient_data .transient_data.*)
-        . = ALIGN(16);
-    }
-    startup_size = SIZEOF(.transient) + SIZEOF(.transient_data);
-    startup_data_start = room_start + SIZEOF(.transient);
-    startup_data_end = room_start + startup_size;
-
-    .text stacks_end - code_base : AT(header_size + resident_code_load_offset - 0x100)
+    .text 0x10 : AT(header_size + stacks_end - 0x100)
     {
         resident_code_start = .;
         *(.text .text.*)
         . = ALIGN(16);
         resident_code_end = .;
-        /* The file fills its last 512-byte page: DOSBox 0.74 loads whole
-         * pages, whatever the header says of the last one, and would ask
-         * for the rest of the page on top of the memory the header asks
-         * for. The fill is loaded below the start-up room, and not copied. */
-        . += file_fill;
     }
     resident_code_size = resident_code_end - resident_code_start;
-    file_fill = (512 - (header_size + resident_code_load_offset - 0x100 + resident_code_size) % 512) % 512;
-    /* Where crt0.S finds the loaded resident code, in the start-up code's segment. */
-    resident_code_load = resident_code_load_offset - code_load_offset + 0x10;
+    /* The end of what is kept when a manager holds the big tables (a data
+     * segment offset). */
+    kept_end = code_base + resident_code_end;
 
-    image_file_size = header_size + resident_code_load_offset - 0x100 + resident_code_size + file_fill;
+    .transient kept_end - code_base : AT(header_size + kept_end - 0x100)
+    {
+        transient_start = .;
+        *(.transient .transient.*)
+        . = ALIGN(16);
+        transient_end = .;
+        /* The file fills its last 512-byte page (below); the texts follow. */
+        . += file_fill;
+    }
+
+    /* The start-up texts, addressed through DS like all data, after the
+     * start-up code in the room. */
+    .transient_data kept_end + SIZEOF(.transient) : AT(header_size + kept_end - 0x100 + SIZEOF(.transient))
+    {
+        *(.transient_data .transient_data.*)
+        . = ALIGN(16);
+    }
+    startup_size = transient_end - transient_start + SIZEOF(.transient_data);
+    startup_data_start = kept_end + SIZEOF(.transient);
+    startup_data_end = startup_data_start + SIZEOF(.transient_data);
+
+    /* At least as large as what it holds before going resident, the fill
+     * of the file's last page included. */
+    .room kept_end (NOLOAD) :
+    {
+        room_start = .;
+        *(.startup_room .startup_room.*)
+        . = MAX(., room_start + startup_size + file_fill);
+        . = ALIGN(16);
+        room_end = .;
+    }
+
+    /* The big tables when no memory manager takes them (cleared by the
+     * start-up code). */
+    .tables (NOLOAD) :
+    {
+        tables_start = .;
+        *(.tables .tables.*)
+        . = ALIGN(16);
+        tables_end = .;
+    }
+
+    /* crt0.S moves the code to where it runs: here the places are the same. */
+    resident_code_load = resident_code_start;
+
+    /* The file fills its last 512-byte page: DOSBox 0.74 loads whole pages,
+     * whatever the header says of the last one, and would ask for the rest
+     * of the page on top of the memory the header asks for. The fill lies in
+     * the start-up room, between the start-up code and its texts. */
+    image_end = header_size + kept_end - 0x100 + startup_size;
+    file_fill = (512 - image_end % 512) % 512;
+    image_file_size = image_end + file_fill;
     /* At least one: with none at all (and no maximum) DOS would load the image
      * at the top of its block, away from the PSP. */
-    extra_paragraphs = stacks_end >= resident_code_load_offset + file_fill + 16 ?
-                       (stacks_end - resident_code_load_offset - file_fill) / 16 : 1;
-    resident_top_paragraphs = code_paragraph + resident_code_end / 16;
+    extra_paragraphs = tables_end >= kept_end + startup_size + file_fill + 16 ?
+                       (tables_end - kept_end - startup_size - file_fill) / 16 : 1;
+    /* What stays resident (with the PSP), without and with a memory manager. */
+    resident_top_paragraphs = tables_end / 16;
+    kept_top_paragraphs = kept_end / 16;
     /* What DOS allocates at load time, the PSP included. */
     load_paragraphs = (image_file_size - header_size + 0x100) / 16 + extra_paragraphs;
 
     /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.group) }
 }
 
-ASSERT(resident_code_end <= 0x10000, "the code does not fit in one 64 KB segment")
-ASSERT(stacks_end < 0x10000, "data, .bss and stacks do not fit in one 64 KB segment")
-ASSERT(startup_size <= room_end - room_start, "the start-up code does not fit its room")
+ASSERT(kept_end + startup_size <= 0x10000 + code_base, "the code does not fit in one 64 KB segment")
+ASSERT(tables_end <= 0x10000, "data, stacks, code and tables do not fit in one 64 KB segment")
+ASSERT(startup_size + file_fill <= room_end - room_start, "the start-up code does not fit its room")

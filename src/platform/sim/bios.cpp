@@ -93,6 +93,7 @@ void timer(Registers&) {
     if (++count >= 0x1800B0) count = 0;   // midnight
     set_bda16(0x6C, static_cast<uint16_t>(count));
     set_bda16(0x6E, static_cast<uint16_t>(count >> 16));
+    ems_interrupt_check();
     Registers user{};
     bios_call(0x1C, user);
     port_write(0x20, 0x20); // end of interrupt, after the user tick as in a PC BIOS

@@ -236,6 +236,8 @@ void call_interrupt_routine(FarPtr routine, Registers& registers) {
     sim::add_event("crash \"interrupt routines jump in a circle\"");
 }
 
+void far_call_routine(FarPtr routine, Registers& registers) { far_call(routine, registers); }
+
 void bios_call(uint8_t interrupt_number, Registers& registers) {
     call_interrupt_routine(get_vector(interrupt_number), registers);
 }
@@ -323,6 +325,8 @@ void power_on(const Setup& s) {
     files_reset();
     pic_reset();
     dos_reset();
+    xms_install();
+    ems_install();
     kit_machine_reset();
     kit_fresh_state(); // no program has run on this machine
     current->thread = std::thread(cpu_main, current);

@@ -26,6 +26,8 @@ void next_byte() {
     port_60 = waiting_bytes.front();
     waiting_bytes.pop_front();
     unread = true;
+    // The program a key interrupts must find its own EMS pages mapped.
+    ems_interrupt_check();
     request_irq(1);
 }
 

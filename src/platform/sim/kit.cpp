@@ -11,6 +11,7 @@ extern "C" {
 // and this only names the main stack.
 uint8_t main_stack_top[4];
 volatile uint8_t disk_busy = 0;
+volatile uint8_t manager_busy = 0;
 }
 
 namespace sim::detail {
@@ -58,6 +59,7 @@ Routine body_of(KitEntry entry) {
 void kit_machine_reset() {
     old_int13 = old_int15 = 0;
     disk_busy = 0;
+    manager_busy = 0;
 }
 
 } // namespace sim::detail

@@ -54,8 +54,14 @@ struct KeptBlock {
     uint16_t paragraphs;
 };
 constexpr int kept_blocks = 4;
+constexpr uint32_t extended_size = 1u << 20;
+constexpr uint32_t expanded_size = 1u << 20;
 struct Shared {
     uint8_t memory[memory_size];
+    // Behind the memory managers: extended memory (XMS) and the expanded
+    // memory's pages (EMS).
+    uint8_t extended[extended_size];
+    uint8_t expanded[expanded_size];
     KeptBlock kept[kept_blocks];
     uint32_t milliseconds;
     uint32_t log_used;
@@ -125,6 +131,12 @@ void kit_machine_reset();
 // The interrupt controller: an interrupt request line raised (0 timer, 1
 // keyboard) enters its vector and stays in service until its end of interrupt.
 void pic_reset();
+// The memory managers, each as its Setup asks (nothing when not asked for).
+void xms_install();
+void ems_install();
+// At every timer tick and keyboard interrupt, as the foreground program
+// would see them: the check of its EMS pages.
+void ems_interrupt_check();
 void raise_irq(uint8_t line);
 // A device's request, taken once the routine in service (if any) returns;
 // withdrawn, it is not taken at all.

@@ -135,6 +135,12 @@ void set_vector(uint8_t n, FarPtr routine) {
 uint32_t read_vector(uint8_t number) { return packed(get_vector(number)); }
 void write_vector(uint8_t number, uint32_t routine) { set_vector(number, unpacked(routine)); }
 
+// The simulated PC calls either manager as the program does; its program's
+// block has one size, wherever the tables are.
+extern const bool tables_may_use_xms = true;
+extern const bool tables_may_use_ems = true;
+void set_tables_in_manager(bool) {}
+
 FarPtr data_address(const void* object, uint16_t size) {
     const uint8_t* host = static_cast<const uint8_t*>(object);
     int chosen = 0;

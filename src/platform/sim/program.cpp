@@ -176,6 +176,7 @@ using namespace sim::detail;
 
 uint16_t program_segment() { return psp_segment; }
 uint16_t program_top_segment() { return static_cast<uint16_t>(psp_segment + program_paragraphs); }
+uint16_t program_start_up_top_segment() { return program_top_segment(); }
 
 namespace sim {
 

@@ -62,6 +62,12 @@ struct Setup {
     // while the interrupt of the byte before it ran has none of its own.
     // DOSBox 0.74 keeps the request and takes it after that interrupt.
     bool keyboard_read_takes_request = false;
+    // An XMS driver (INT 2Fh 4300h/4310h) with this much extended memory,
+    // in kilobytes; 0: none.
+    uint16_t xms_kilobytes = 0;
+    // An EMS manager (INT 67h, page frame E000h) with this many 16 KB
+    // pages; 0: none.
+    uint16_t ems_pages = 0;
 };
 
 // A fresh machine: memory cleared, BIOS data area and vectors set up, events
@@ -178,6 +184,23 @@ void fast_console(const std::string& text);                 // INT 29h, one call
 // Standard output (handle 1, and so 02h, 06h, 09h) to a file, as DIR > FILE.
 void redirect_output(bool to_file);
 std::string redirected_output();
+
+// ---- memory managers ---------------------------------------------------------------------------
+// Runs an action while the next call to the XMS driver is inside it, as a
+// tick landing there would. A call into the driver from inside another is
+// a "crash" event.
+void xms_during_next_call(const std::function<void()>& action);
+// Handles of extended and expanded memory not given back.
+int xms_handles_open();
+int ems_handles_open();
+// A foreground program using EMS itself: it takes pages of its own, maps
+// them into the four pages of the frame and marks each; from then on every
+// timer tick and keyboard interrupt checks that the frame still shows them.
+void ems_foreground_maps_its_pages();
+// Interrupts at which the frame showed another mapping than the
+// foreground's, and interrupts checked.
+int ems_wrong_interrupts();
+int ems_checked_interrupts();
 
 // ---- memory, vectors, files -------------------------------------------------------------------
 uint8_t peek8(uint16_t segment, uint16_t offset);

@@ -3,8 +3,9 @@
 
 Adds up the sized symbols of the linked program (nm -S) by the folder of the
 source that defines them (core, speech, screen, ..., platform) and by kind:
-resident code, constants, initialised data, .bss, start-up code and start-up
-constants. The link is optimised across files, so each symbol is traced to
+resident code, constants, initialised data, .bss, the tables' rooms (the big
+tables and the start-up room, resident only without a memory manager),
+start-up code and start-up constants. The link is optimised across files, so each symbol is traced to
 its object by name (the objects carry their own code too, so that objdump
 reads their local symbols). What no sized symbol covers (the assembly routines, merged string
 constants, alignment fill) is shown as "rest" of each kind; the stacks and
@@ -18,7 +19,7 @@ import re
 import subprocess
 import sys
 
-KINDS = ["code", "constants", "data", "bss", "start-up code", "start-up data"]
+KINDS = ["code", "constants", "data", "bss", "tables", "start-up code", "start-up data"]
 
 
 def nm(path, *options):
@@ -64,7 +65,11 @@ def main():
         "start-up data": (marks["startup_data_start"], marks["startup_data_end"], "rRdD"),
         "constants": (0x100, marks["constants_end"], "rRdD"),
         "data": (marks["constants_end"], marks["data_end"], "rRdD"),
-        "bss": (marks["bss_start"], marks["room_end"], "bB"),
+        "bss": (marks["bss_start"], marks["bss_end"], "bB"),
+        # The big tables' room in our data and the start-up room (the review
+        # snapshot's there): resident only when no memory manager holds the
+        # tables.
+        "tables": (marks["room_start"], marks["tables_end"], "bB"),
     }
     table, items = {}, []
     for parts in nm(elf, "-S", "--defined-only"):
@@ -87,6 +92,8 @@ def main():
         print("%-10s" % s + "".join("%15d" % v for v in row) + "%10d" % sum(row))
     totals = [sum(table.get((s, k), 0) for s in systems) for k in KINDS]
     print("%-10s" % "all" + "".join("%15d" % v for v in totals) + "%10d" % sum(totals))
+    print("resident with the tables in XMS or EMS: %d bytes, in DOS memory: %d bytes (the PSP included)"
+          % (marks["kept_top_paragraphs"] * 16, marks["resident_top_paragraphs"] * 16))
     if top:
         print("largest:")
         for size, kind, owner, name in sorted(items, reverse=True)[:top]:

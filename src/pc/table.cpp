@@ -1,0 +1,121 @@
+// The table layer: every move cut to its table, then handed to the place the
+// tables live in.
+#include "pc/table.h"
+#include "pc/table_backend.h"
+#include "platform/platform.h"
+
+namespace {
+
+constinit TablePlace place = TablePlace::dos_memory;
+constinit const TablePlaceRoutines* routines = &dos_memory_routines;
+
+} // namespace
+
+constinit FarPtr xms_answer = {};
+
+namespace {
+
+// The part of `count` bytes from `offset` that lies inside the table.
+uint16_t inside(Table table, uint16_t offset, uint16_t count) {
+    const uint16_t size = table_size(table);
+    if (offset >= size) return 0;
+    const uint16_t room = static_cast<uint16_t>(size - offset);
+    return count < room ? count : room;
+}
+
+uint16_t record_inside(Table table, uint16_t offset, uint16_t count) {
+    count = inside(table, offset, count);
+    return count < table_record_limit ? count : table_record_limit;
+}
+
+uint16_t words_inside(Table table, uint16_t offset, uint16_t count) {
+    return static_cast<uint16_t>(inside(table, offset, count) & ~1u);
+}
+
+STARTUP_ONLY void empty_tables() {
+    constexpr uint8_t zeros[64] = {};
+    for (uint8_t t = 0; t < 3; ++t) {
+        const Table table = static_cast<Table>(t);
+        for (uint16_t offset = 0; offset < table_size(table); offset += sizeof zeros)
+            table_write(table, offset, zeros, sizeof zeros);
+    }
+}
+
+} // namespace
+
+void table_read(Table table, uint16_t offset, void* destination, uint16_t count) {
+    count = record_inside(table, offset, count);
+    if (count != 0) routines->read(table, offset, destination, count);
+}
+
+void table_write(Table table, uint16_t offset, const void* source, uint16_t count) {
+    count = record_inside(table, offset, count);
+    if (count != 0) routines->write(table, offset, source, count);
+}
+
+void table_copy_in(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
+    count = words_inside(table, offset, count);
+    if (count != 0) routines->copy_in(table, offset, segment, far_offset, count);
+}
+
+void table_copy_out(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
+    count = words_inside(table, offset, count);
+    if (count != 0) routines->copy_out(table, offset, segment, far_offset, count);
+}
+
+void table_move(Table table, uint16_t to, uint16_t from, uint16_t count) {
+    count = inside(table, from, count);
+    count = inside(table, to, count);
+    if (count != 0 && to != from) routines->move(table, to, from, count);
+}
+
+// Through a small buffer, from the end when the bytes move up, so that an
+// overlapping span is read before it is written over.
+void move_through_buffer(Table table, uint16_t to, uint16_t from, uint16_t count) {
+    uint8_t buffer[64];
+    const bool upward = to > from;
+    while (count != 0) {
+        const uint16_t piece = count < sizeof buffer ? count : sizeof buffer;
+        count = static_cast<uint16_t>(count - piece);
+        const uint16_t at = upward ? count : static_cast<uint16_t>(0);
+        routines->read(table, static_cast<uint16_t>(from + at), buffer, piece);
+        routines->write(table, static_cast<uint16_t>(to + at), buffer, piece);
+        if (!upward) {
+            from = static_cast<uint16_t>(from + piece);
+            to = static_cast<uint16_t>(to + piece);
+        }
+    }
+}
+
+TablePlace table_place() { return place; }
+
+STARTUP_ONLY void table_choose_place() {
+    if (place != TablePlace::dos_memory) return;
+    if (tables_may_use_xms && xms_take()) {
+        place = TablePlace::xms;
+        routines = &xms_routines;
+    } else if (tables_may_use_ems && ems_take()) {
+        place = TablePlace::ems;
+        routines = &ems_routines;
+    } else {
+        return;
+    }
+    set_tables_in_manager(true);
+    empty_tables();
+}
+
+STARTUP_ONLY void table_reset_place() {
+    place = TablePlace::dos_memory;
+    routines = &dos_memory_routines;
+    xms_answer = FarPtr{0, 0};
+}
+
+void table_release_place() {
+    routines->release();
+    place = TablePlace::dos_memory;
+    routines = &dos_memory_routines;
+    set_tables_in_manager(false);
+    xms_answer = FarPtr{0, 0};
+}
+
+FarPtr table_xms_entry_for_others() { return xms_answer; }

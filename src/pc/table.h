@@ -1,0 +1,46 @@
+// The big tables: the pronunciation dictionary and the two screen snapshots.
+// Each is used only now and then (no idle tick touches one), so they are
+// reached through moves alone, never through a pointer: that lets them live
+// outside the program's own data, in extended (XMS) or expanded (EMS)
+// memory when a manager is there. Every move is cut to its table's size, so
+// no offset or count can reach beyond it.
+#pragma once
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+enum class Table : uint8_t { dictionary, review_snapshot, menu_snapshot };
+
+constexpr uint16_t table_size(Table table) {
+    return table == Table::dictionary ? 250u * 57u : 8000u;
+}
+
+// Between a table and the program's own data, at most a record (256 bytes)
+// at a time.
+constexpr uint16_t table_record_limit = 256;
+void table_read(Table table, uint16_t offset, void* destination, uint16_t count);
+void table_write(Table table, uint16_t offset, const void* source, uint16_t count);
+// Between a table and memory outside the program (video memory), in words:
+// an odd last byte is not moved.
+void table_copy_in(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count);
+void table_copy_out(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count);
+// Within one table; the two spans may overlap.
+void table_move(Table table, uint16_t to, uint16_t from, uint16_t count);
+
+// Where the tables live: the program's own data until going resident, then
+// extended memory when an XMS driver gives it, else expanded memory, else
+// still the program's data.
+enum class TablePlace : uint8_t { dos_memory, xms, ems };
+TablePlace table_place();
+// Takes a manager's memory for the tables (emptied) when there is one.
+void table_choose_place();
+// A start: the tables in the program's data, no manager's memory ours yet.
+void table_reset_place();
+// Where a program asking for the XMS driver's entry (INT 2Fh 4310h) is sent
+// while the tables are in extended memory: a guarded entry, so that nothing
+// of ours runs while that program is inside the driver. Null otherwise: the
+// question goes on to the driver.
+FarPtr table_xms_entry_for_others();
+// Gives that memory back (removal, or a failed start); the tables are then
+// the program's data again, as they were before the choice.
+void table_release_place();

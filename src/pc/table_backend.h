@@ -1,0 +1,48 @@
+// What a place for the big tables gives the table layer: the moves, on spans
+// the layer has already cut to the table (reads and writes of the program's
+// data at most a record long, far copies an even count). Private to the
+// table layer.
+#pragma once
+#include "pc/table.h"
+#include "platform/platform.h"
+
+struct TablePlaceRoutines {
+    void (*read)(Table table, uint16_t offset, void* destination, uint16_t count);
+    void (*write)(Table table, uint16_t offset, const void* source, uint16_t count);
+    void (*copy_in)(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count);
+    void (*copy_out)(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count);
+    // Within one table, the spans possibly overlapping.
+    void (*move)(Table table, uint16_t to, uint16_t from, uint16_t count);
+    // Gives the manager's memory back.
+    void (*release)();
+};
+
+// What INT 2Fh 4310h answers other programs while the tables are in
+// extended memory: the guarded entry (null otherwise).
+extern FarPtr xms_answer;
+
+// A move within a table made of reads and writes of the place in use.
+void move_through_buffer(Table table, uint16_t to, uint16_t from, uint16_t count);
+
+extern const TablePlaceRoutines dos_memory_routines;
+extern const TablePlaceRoutines xms_routines;
+extern const TablePlaceRoutines ems_routines;
+
+// Each takes the memory the tables need from its manager: false when there
+// is no manager or not enough memory. Called only before going resident, but
+// not placed with the start-up code: a build that never calls a manager then
+// drops them with the rest of its code.
+bool xms_take();
+bool ems_take();
+
+// Where each table starts in a manager's memory (its own pages in EMS: no
+// table crosses a 16 KB page), and how much memory they need together.
+constexpr uint16_t ems_page_bytes = 0x4000;
+constexpr uint32_t table_start(Table table) {
+    return table == Table::dictionary        ? 0
+           : table == Table::review_snapshot ? ems_page_bytes
+                                             : ems_page_bytes + table_size(Table::review_snapshot);
+}
+constexpr uint32_t tables_bytes = 2u * ems_page_bytes;
+static_assert(table_size(Table::dictionary) <= ems_page_bytes);
+static_assert(table_start(Table::menu_snapshot) + table_size(Table::menu_snapshot) <= tables_bytes);

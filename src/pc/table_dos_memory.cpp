@@ -1,0 +1,49 @@
+// The big tables in the program's own data, where they are when no memory
+// manager takes them.
+#include "pc/table_backend.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Above what stays resident when a manager holds the tables.
+TABLES_ROOM constinit uint8_t dictionary_bytes[table_size(Table::dictionary)] = {};
+// Every reader takes the review snapshot before reading it (review mode), so
+// it can hold the start-up code until the program is resident; the room lies
+// above what stays resident when a manager holds the tables, too.
+STARTUP_ROOM constinit uint8_t review_snapshot_bytes[table_size(Table::review_snapshot)] = {};
+TABLES_ROOM constinit uint8_t menu_snapshot_bytes[table_size(Table::menu_snapshot)] = {};
+
+uint8_t* bytes_of(Table table) {
+    switch (table) {
+    case Table::dictionary: return dictionary_bytes;
+    case Table::review_snapshot: return review_snapshot_bytes;
+    default: return menu_snapshot_bytes;
+    }
+}
+
+void read(Table table, uint16_t offset, void* destination, uint16_t count) {
+    __builtin_memcpy(destination, bytes_of(table) + offset, count);
+}
+
+void write(Table table, uint16_t offset, const void* source, uint16_t count) {
+    __builtin_memcpy(bytes_of(table) + offset, source, count);
+}
+
+void copy_in(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
+    far_copy_in(bytes_of(table) + offset, segment, far_offset, count);
+}
+
+void copy_out(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
+    far_copy_out(segment, far_offset, bytes_of(table) + offset, count);
+}
+
+void move(Table table, uint16_t to, uint16_t from, uint16_t count) {
+    uint8_t* bytes = bytes_of(table);
+    __builtin_memmove(bytes + to, bytes + from, count);
+}
+
+void release() {}
+
+} // namespace
+
+const TablePlaceRoutines dos_memory_routines = {read, write, copy_in, copy_out, move, release};

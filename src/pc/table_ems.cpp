@@ -1,0 +1,121 @@
+// The big tables in two pages of expanded memory. A page is mapped into the
+// page frame only while one move uses it, and the foreground program's own
+// mapping (it may use EMS itself) is saved before and put back after every
+// use.
+#include "pc/table_backend.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint8_t ems_interrupt = 0x67;
+constexpr uint8_t get_status = 0x40;
+constexpr uint8_t get_frame = 0x41;
+constexpr uint8_t allocate_pages = 0x43;
+constexpr uint8_t map_page = 0x44;
+constexpr uint8_t free_pages = 0x45;
+constexpr uint8_t save_map = 0x47;
+constexpr uint8_t restore_map = 0x48;
+
+constinit uint16_t handle = 0;
+constinit uint16_t frame = 0;
+
+// AH of the answer: 0 when the manager did it.
+uint8_t call(uint8_t function, uint16_t bx, uint16_t& dx) {
+    Registers r = {};
+    r.ax = static_cast<uint16_t>(function << 8);
+    r.bx = bx;
+    r.dx = dx;
+    bios_call(ems_interrupt, r);
+    dx = r.dx;
+    if (function == get_frame) frame = r.bx;
+    return high_byte(r.ax);
+}
+
+uint8_t call(uint8_t function, uint16_t bx = 0) {
+    uint16_t dx = handle;
+    return call(function, bx, dx);
+}
+
+// The table's page in physical page 0 of the frame, the foreground's map
+// saved; false (nothing to put back) when the manager refused.
+bool map(Table table) {
+    if (call(save_map) != 0) return false;
+    if (call(map_page, static_cast<uint16_t>(table_start(table) / ems_page_bytes)) == 0) return true;
+    call(restore_map);
+    return false;
+}
+
+uint16_t frame_offset(Table table, uint16_t offset) {
+    return static_cast<uint16_t>(table_start(table) % ems_page_bytes + offset);
+}
+
+void read(Table table, uint16_t offset, void* destination, uint16_t count) {
+    if (!map(table)) return;
+    far_copy_in(destination, frame, frame_offset(table, offset), count);
+    call(restore_map);
+}
+
+void write(Table table, uint16_t offset, const void* source, uint16_t count) {
+    if (!map(table)) return;
+    far_copy_out(frame, frame_offset(table, offset), source, count);
+    call(restore_map);
+}
+
+// Far to far through a small buffer of ours, the page mapped once.
+void copy(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count, bool in) {
+    if (!map(table)) return;
+    uint8_t buffer[64];
+    uint16_t at = frame_offset(table, offset);
+    while (count != 0) {
+        const uint16_t piece = count < sizeof buffer ? count : sizeof buffer;
+        if (in) {
+            far_copy_in(buffer, segment, far_offset, piece);
+            far_copy_out(frame, at, buffer, piece);
+        } else {
+            far_copy_in(buffer, frame, at, piece);
+            far_copy_out(segment, far_offset, buffer, piece);
+        }
+        at = static_cast<uint16_t>(at + piece);
+        far_offset = static_cast<uint16_t>(far_offset + piece);
+        count = static_cast<uint16_t>(count - piece);
+    }
+    call(restore_map);
+}
+
+void copy_in(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
+    copy(table, offset, segment, far_offset, count, true);
+}
+
+void copy_out(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
+    copy(table, offset, segment, far_offset, count, false);
+}
+
+void release() {
+    call(free_pages);
+    handle = 0;
+}
+
+// A manager is a driver whose device name stands 10 bytes into the segment
+// INT 67h points to.
+constexpr char manager_name[] = "EMMXXXX0";
+
+bool manager_present() {
+    const FarPtr vector = get_vector(ems_interrupt);
+    if (is_null(vector)) return false;
+    for (uint8_t i = 0; i < 8; ++i)
+        if (far_read8(vector.segment, static_cast<uint16_t>(10 + i)) != static_cast<uint8_t>(manager_name[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+const TablePlaceRoutines ems_routines = {read, write, copy_in, copy_out, move_through_buffer, release};
+
+bool ems_take() {
+    if (!manager_present() || call(get_status) != 0 || call(get_frame) != 0) return false;
+    uint16_t dx = 0;
+    if (call(allocate_pages, static_cast<uint16_t>(tables_bytes / ems_page_bytes), dx) != 0) return false;
+    handle = dx;
+    return true;
+}

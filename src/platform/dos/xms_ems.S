@@ -1,0 +1,92 @@
+// The far call into a memory manager's entry (the XMS driver's), which ends
+// with RETF rather than IRET, and the guarded entry other programs are given
+// for the XMS driver while we are resident.
+//
+// Called from compiled code with calll; arguments in EAX, EDX; EBX, ESI,
+// EDI, EBP, DS and ES preserved (see machine.S).
+        .code16
+        .text
+
+// void dos_far_call(uint32_t routine, Registers* registers)
+// Calls `routine` (segment in the high word) with the registers of the
+// block, interrupts as they are, and stores what it returns (flags
+// included) back into the block. As dos_interrupt_call does, it gives an
+// interrupt arriving meanwhile on a foreign stack room below this frame.
+        .set    foreign_call_room, 64
+        .globl  dos_far_call
+dos_far_call:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushw   %ds
+        pushw   %es
+        pushl   entry_esp
+        pushl   %edx
+        pushl   %eax
+        leal    -foreign_call_room(%esp), %ecx
+        movl    %ecx, entry_esp
+        movl    %edx, %esi
+        pushw   8(%esi)
+        movw    0(%esi), %ax
+        movw    2(%esi), %bx
+        movw    4(%esi), %cx
+        movw    6(%esi), %dx
+        movw    10(%esi), %di
+        movw    12(%esi), %bp
+        movw    16(%esi), %es
+        movw    14(%esi), %ds
+        popw    %si
+        lcallw  *%ss:(%esp)
+        pushfw
+        pushw   %ds
+        pushw   %si
+        pushw   %ss
+        popw    %ds
+        movl    10(%esp), %esi
+        movw    %ax, 0(%esi)
+        movw    %bx, 2(%esi)
+        movw    %cx, 4(%esi)
+        movw    %dx, 6(%esi)
+        movw    %di, 10(%esi)
+        movw    %bp, 12(%esi)
+        movw    %es, 16(%esi)
+        popw    8(%esi)
+        popw    14(%esi)
+        popw    18(%esi)
+        addl    $8, %esp
+        popl    entry_esp
+        popw    %es
+        popw    %ds
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        cld
+        retl
+
+// The XMS driver's entry for other programs: counts the call in
+// manager_busy while it is inside the driver, so that no run of ours starts
+// then. The driver's answer (registers and flags) goes back unchanged.
+        .globl  xms_guard, xms_driver_entry
+xms_guard:
+        pushw   %ds
+        movw    %cs:code_data_segment, %ds
+        incb    manager_busy
+        popw    %ds
+        lcallw  *%cs:xms_driver_entry
+        pushfw
+        pushw   %ds
+        movw    %cs:code_data_segment, %ds
+        decb    manager_busy
+        popw    %ds
+        popfw
+        lretw
+xms_driver_entry:
+        .long   0
+
+        .bss
+        .globl  manager_busy
+manager_busy:   .skip 1
+
+        .section .note.GNU-stack,"",@progbits
