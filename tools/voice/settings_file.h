@@ -18,8 +18,9 @@ struct VoicePreferences {
     bool operator==(const VoicePreferences&) const = default;
 };
 
-// Where the file lies by the platform's convention: $XDG_CONFIG_HOME/quorvant/
-// voice.conf, else ~/.config/quorvant/voice.conf. Empty when neither is known.
+// Where the file lies by the platform's convention: on Windows
+// %APPDATA%\quorvant\voice.conf; elsewhere $XDG_CONFIG_HOME/quorvant/voice.conf,
+// else ~/.config/quorvant/voice.conf. Empty when none is known.
 std::filesystem::path default_settings_path();
 
 // Reads the file over `preferences`. A missing file changes nothing and is no
