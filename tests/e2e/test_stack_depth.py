@@ -37,7 +37,7 @@ ELF = _known.elf or os.path.join(ARGS.dos, os.pardir, "src", "platform", "dos", 
 WAIT = 30
 PAINT = 0xA5
 LIMIT = 0.75            # of each stack: a margin for paths the workload misses
-HOLD_SECONDS = 2.0      # POPWAIT acts only after a pop-up held it 9 ticks
+HOLD_TICKS = 36         # POPWAIT acts only after a pop-up held it 9 ticks
 ANNOUNCEMENT = "Press Alt & control & 1 to activate quorvant menu."
 TEXT = (b"The quick brown fox jumps over the lazy dog.\r\n"
         b"A zebra crossing, then 42 more words to read.\r\n"
@@ -103,15 +103,18 @@ class StackDepth(unittest.TestCase):
         return len(self.session.utterances())
 
     def settle(self, quiet=1.0):
-        """Waits until nothing new has been said for `quiet` seconds."""
-        count, since = self.mark(), time.monotonic()
-        deadline = since + WAIT
+        """Waits until nothing new has been said for `quiet` seconds of the
+        guest's clock."""
+        def ticks():
+            return self.session.guest_ticks() or 0
+        count, since = self.mark(), ticks()
+        deadline = time.monotonic() + WAIT
         while time.monotonic() < deadline:
             time.sleep(0.1)
             now = self.mark()
             if now != count:
-                count, since = now, time.monotonic()
-            elif time.monotonic() - since >= quiet:
+                count, since = now, ticks()
+            elif ticks() - since >= quiet * 18.2:
                 return count
         self.fail("speech never went quiet; said: %r" % self.session.utterances()[-10:])
 
@@ -195,7 +198,7 @@ class StackDepth(unittest.TestCase):
         seen = self.expect("Out of screen review mode.", seen)
         # Chatter on; the menu is left after POPWAIT has been held long enough.
         s.keys("c")
-        time.sleep(HOLD_SECONDS)
+        self.assertTrue(s.wait_ticks(HOLD_TICKS, WAIT), "the guest's clock stopped")
         s.keys("5")
         left = self.expect("Out of quorvant main.", seen)
         self.assertTrue(s.wait_for_file("DONE1.TXT", WAIT), "POPWAIT did not end")
@@ -228,8 +231,10 @@ class StackDepth(unittest.TestCase):
         programs += [os.path.join(ARGS.tools, "POPWAIT.COM"), os.path.join(ARGS.tools, "DOSOUT.COM")]
         autoexec = ["@echo off", "SPEECH.COM > NUL", "QUORVANT.COM", "cls", "type TEXT.TXT",
                     "echo x> READY0.TXT"]
+        # Keys and waits go by the guest's own clock: under load the host's
+        # typing reaches a held-back guest all at once.
         self.session = harness.Session(ARGS, programs, autoexec, keyboard=True, stay=True,
-                                       files={"TEXT.TXT": TEXT})
+                                       files={"TEXT.TXT": TEXT}, clock=True)
         self.addCleanup(self.session.close)
         self.assertTrue(self.session.wait_for_file("READY0.TXT", 60), self.session.dosbox_log())
         self.expect(ANNOUNCEMENT)
