@@ -11,6 +11,7 @@ constinit bool chatter_on = false;
 constinit CountedString<255> chatter_buffer = {};
 constinit uint8_t chatter_quiet_count = 0;
 constinit CapturedCall captured_call = {0, 0, 0, 0, 0};
+constinit bool chatter_heard = false;
 
 namespace {
 
@@ -29,6 +30,7 @@ bool is_delimiter(uint8_t c) {
 
 void collect(uint8_t c) {
     chatter_buffer.append(c);
+    chatter_heard = true;
     if (chatter_buffer.length == chatter_buffer.capacity || is_delimiter(c)) chatter_flush();
 }
 

@@ -11,6 +11,8 @@ extern bool chatter_on;
 extern CountedString<255> chatter_buffer;
 extern uint8_t chatter_quiet_count;
 extern CapturedCall captured_call;
+// Set whenever chatter takes in a character; whoever reads it clears it.
+extern bool chatter_heard;
 
 // Chatter's state after installation: off, buffer empty, count 0.
 void reset_chatter();

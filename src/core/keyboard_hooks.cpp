@@ -2,6 +2,7 @@
 #include "core/core.h"
 #include "pc/key_codes.h"
 #include "platform/platform.h"
+#include "tracking/tracking.h"
 
 constinit volatile bool key_echo_on = false;
 constinit volatile bool review_requested = false;
@@ -44,6 +45,7 @@ FarPtr keyboard_handler(Registers& registers) {
     // keyboard error, not a key.
     if (code != 0 && code < first_unnamed_code && key_echo_on && !is_null(int7e_routine))
         queue_key(code);
+    tracking_key(code);
     speaker_tone(click_frequency, click_milliseconds);
     call_interrupt_routine(old_int9, registers);
     return FarPtr{0, 0};

@@ -6,6 +6,7 @@
 #include "dictionary/dictionary.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
+#include "tracking/tracking.h"
 
 STARTUP_ONLY void reset_start_up_state() {
     speech_link_init();
@@ -24,4 +25,5 @@ STARTUP_ONLY void reset_start_up_state() {
     reset_voice_settings();
     dictionary_clear();
     reset_chatter();
+    reset_tracking();
 }

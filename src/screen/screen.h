@@ -12,6 +12,9 @@ struct ScreenSnapshot {
     uint8_t bytes[8000];
 };
 extern ScreenSnapshot review_snapshot;
+// The menu's copy of the screen it covers; outside the menu, tracking's
+// copy of the screen before the keys.
+extern ScreenSnapshot menu_snapshot;
 
 void take_snapshot(ScreenSnapshot& snapshot);
 void restore_snapshot(const ScreenSnapshot& snapshot);
