@@ -92,21 +92,29 @@ void start_afresh(const Geometry& g) {
     last_sum = static_cast<uint16_t>(screen_sum(before_screen.bytes, g, quiet) + cursor_word());
     armed = false;
     key_waiting = false;
+    other_key = false;
+    chatter_heard = false;
 }
 
-// Columns first..last of a row of the screen after, blanks at both ends
-// left out; false when there is nothing but blanks.
+// Blanks and what boxes and rules are drawn with, in ASCII or the line
+// drawing characters.
+bool border(uint8_t c) {
+    return c <= ' ' || c == '|' || c == '+' || c == '-' || c == '=' || (c >= 0xB0 && c <= 0xDF) || c == 0xFF;
+}
+
+// Columns first..last of a row of the screen after, without the borders at
+// either end; false when there is nothing else.
 bool speak_span(const Geometry& g, uint8_t row, uint8_t first, uint8_t last) {
     SpeechLine.clear();
-    bool some = false;
+    uint8_t kept = 0;
     for (uint8_t c = first; c <= last && c >= 1; ++c) {
         const uint8_t ch = review_snapshot.bytes[2 * ((row - 1) * g.columns + (c - 1))];
-        if (ch > ' ' && ch < 0x7F) some = true;
-        if (some) SpeechLine.append(ch);
-        if (c == 255) break;
+        if (border(ch) && SpeechLine.length == 0) continue;
+        SpeechLine.append(ch);
+        if (!border(ch)) kept = SpeechLine.length;
     }
-    if (!some) return false;
-    while (SpeechLine.length > 0 && SpeechLine.text[SpeechLine.length - 1] <= ' ') --SpeechLine.length;
+    if (kept == 0) return false;
+    SpeechLine.length = kept;
     speak();
     return true;
 }
@@ -132,8 +140,8 @@ void speak_finding(const Finding& f, const Geometry& g) {
 }
 
 void settle(const Geometry& g) {
-    // What chatter heard it has said already: the keys' text came through
-    // the BIOS or DOS.
+    // What chatter heard since the copy before was taken it has said
+    // already: that text came through the BIOS or DOS.
     if (!(chatter_on && chatter_heard)) {
         const Finding f = find_changes(screen_of(before_screen, before_cursor),
                                        screen_of(review_snapshot, cursor_word()), g, typed, quiet);
@@ -192,7 +200,6 @@ void follow_screen() {
             typed = true;
             changed = false;
             before_cursor = key_cursor;
-            chatter_heard = false;
         }
         if (other_key) typed = false;
         other_key = false;

@@ -61,11 +61,15 @@ bool drop_scrolled(const Screen& before, const Screen& after, const Geometry& g,
     return true;
 }
 
-uint16_t attribute_count(const uint8_t* cells, const Geometry& g, uint8_t rows, uint8_t attribute) {
+// How often an attribute appears in columns first..last between the top and
+// bottom rows (which status bars keep): a list's own colour is in many of
+// its rows, its highlight in one.
+uint16_t attribute_count(const uint8_t* cells, const Geometry& g, uint8_t rows, uint8_t attribute,
+                         uint8_t first, uint8_t last) {
     uint16_t n = 0;
-    const uint16_t cells_on_screen = static_cast<uint16_t>(rows * g.columns);
-    for (uint16_t i = 0; i < cells_on_screen; ++i)
-        if (cells[2 * i + 1] == attribute) ++n;
+    for (uint8_t r = 2; r < rows; ++r)
+        for (uint8_t c = first; c <= last; ++c)
+            if (cell(cells, g, r, c)[1] == attribute) ++n;
     return n;
 }
 
@@ -96,7 +100,8 @@ bool find_highlight(const Screen& before, const Screen& after, const Geometry& g
             const bool whole_row = start == 1 && end == g.columns;
             const bool stands_out = text_new && !whole_row && r != 1 && r != rows;
             if (any && !held_still && (moved || stands_out)) {
-                const uint16_t n = attribute_count(after.cells, g, rows, attribute);
+                const uint16_t n = static_cast<uint16_t>(
+                    attribute_count(after.cells, g, rows, attribute, start, end) * 16 + (15 - (attribute >> 4)));
                 if (n < best) {
                     best = n;
                     found.highlight_row = r;

@@ -133,6 +133,9 @@ void dos_start_program(uint16_t psp);
 void dos_end_program();
 // DOS's console input waiting for a key: an idle call (INT 28h) with InDOS raised.
 void dos_idle_call();
+// The full-screen program (sim.h) takes its keys and counts its clock.
+void full_screen_keys();
+void full_screen_tick();
 bool program_kept();
 void program_reset();
 void advance_time(uint32_t milliseconds);
