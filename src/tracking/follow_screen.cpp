@@ -87,12 +87,12 @@ bool keys_unread() {
            far_read16(bios_data::segment, bios_data::keyboard_tail);
 }
 
+// A key the handler leaves meanwhile stays waiting: the program has not
+// had it yet, so the copy is the screen before it.
 void start_afresh(const Geometry& g) {
     take_snapshot(before_screen);
     last_sum = static_cast<uint16_t>(screen_sum(before_screen.bytes, g, quiet) + cursor_word());
     armed = false;
-    key_waiting = false;
-    other_key = false;
     chatter_heard = false;
 }
 
@@ -179,7 +179,7 @@ void tracking_key(uint8_t code) {
     if (!tracking_on || code == 0 || code >= scan::released || shift_key(code) || menu_active ||
         popup_entered || review_requested)
         return;
-    if (!armed && !key_waiting) key_cursor = cursor_word();
+    if (!key_waiting) key_cursor = cursor_word();
     const uint8_t shifts = far_read8(bios_data::segment, bios_data::shift_flags);
     if (!character_key(code) || (shifts & (bios_data::ctrl | bios_data::alt))) other_key = true;
     key_waiting = true;
@@ -189,7 +189,10 @@ void follow_screen() {
     Geometry g;
     if (!tracking_on || menu_active || popup_entered || !geometry(g)) return;
     if (fresh) {
+        // Keys that review mode or the menu read are not the program's.
         fresh = false;
+        key_waiting = false;
+        other_key = false;
         start_afresh(g);
         return;
     }
