@@ -276,10 +276,19 @@ TEST(Rules, TallOrEmptyScreensStayInsideTheCopy) {
     std::memset(after, 'x', sizeof after);
     const QuietRegion quiet[quiet_region_count] = {};
     for (const Geometry g : {Geometry{255, 80, 1, 80}, Geometry{50, 255, 1, 255}, Geometry{0, 0, 1, 1},
-                             Geometry{25, 80, 90, 200}}) {
+                             Geometry{25, 80, 90, 200}, Geometry{50, 80, 0, 0}}) {
         const Finding f = find_changes(Screen{before, 1, 1}, Screen{after, 1, 200}, g, false, quiet);
         EXPECT_LE(f.last_row, rows_held(g));
+        EXPECT_LE(f.last, g.columns);
+        if (f.what != Heard::nothing) {
+            EXPECT_GE(f.first, 1);
+        }
         EXPECT_LE(uint32_t(rows_held(g)) * g.columns, most_cells);
+        // A cursor that went to another row of an unchanged screen: its row
+        // as the window cuts it, inside the screen whatever the window says.
+        const Finding moved = find_changes(Screen{before, 1, 1}, Screen{before, 1, 2}, g, false, quiet);
+        EXPECT_LE(moved.last, g.columns);
+        EXPECT_LE(moved.first, moved.last);
     }
 }
 

@@ -18,6 +18,9 @@ constinit const uint8_t* after = nullptr;
 constinit const QuietRegion* quiet = nullptr;
 constinit uint8_t columns = 0;
 constinit uint8_t rows = 0;
+// The active window's columns, on the screen whatever the window says.
+constinit uint8_t window_first = 1;
+constinit uint8_t window_last = 1;
 
 void begin(const uint8_t* before_cells, const uint8_t* after_cells, const Geometry& g,
            const QuietRegion* regions) {
@@ -26,6 +29,8 @@ void begin(const uint8_t* before_cells, const uint8_t* after_cells, const Geomet
     quiet = regions;
     columns = g.columns;
     rows = rows_held(g);
+    window_last = g.window_last == 0 || g.window_last > columns ? columns : g.window_last;
+    window_first = g.window_first == 0 ? 1 : g.window_first > window_last ? window_last : g.window_first;
 }
 
 const uint8_t* row_of(const uint8_t* cells, uint8_t row) {
@@ -188,8 +193,8 @@ Finding find_changes(const Screen& was, const Screen& now, const Geometry& g, bo
     // Rows that scrolled in are new as a whole, not only where they differ
     // from the rows they replaced.
     if (top != 0 && drop_scrolled(top, bottom, first, last)) {
-        first = g.window_first;
-        last = g.window_last;
+        first = window_first;
+        last = window_last;
     }
     uint8_t new_rows = 0;
     for (uint8_t r = top; top != 0 && r <= bottom; ++r)
@@ -221,8 +226,8 @@ Finding find_changes(const Screen& was, const Screen& now, const Geometry& g, bo
             const uint8_t* line = row_of(after, r);
             if (was.row != r) {
                 found.what = Heard::row;
-                found.first = g.window_first;
-                found.last = g.window_last;
+                found.first = window_first;
+                found.last = window_last;
             } else if (was.column + 1 == c || c + 1 == was.column || was.column == c ||
                        blank(line[2 * (c - 1)])) {
                 found.what = Heard::character;
