@@ -13,6 +13,7 @@ constinit uint8_t chatter_quiet_count = 0;
 constinit CapturedCall captured_call = {0, 0, 0, 0, 0};
 constinit volatile bool chatter_deaf = false;
 constinit volatile bool chatter_probing = false;
+constinit bool chatter_heard = false;
 
 namespace {
 
@@ -36,6 +37,7 @@ bool is_delimiter(uint8_t c) {
 
 void collect(uint8_t c) {
     chatter_buffer.append(c);
+    chatter_heard = true;
     if (chatter_buffer.length == chatter_buffer.capacity || is_delimiter(c)) chatter_flush();
 }
 

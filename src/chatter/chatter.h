@@ -21,6 +21,8 @@ extern volatile bool chatter_deaf;
 extern volatile bool chatter_probing;
 // At every timer tick, at interrupt level.
 void chatter_tick();
+// Set whenever chatter takes in a character; whoever reads it clears it.
+extern bool chatter_heard;
 
 // Chatter's state after installation: off, buffer empty, count 0.
 void reset_chatter();

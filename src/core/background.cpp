@@ -7,6 +7,7 @@
 #include "review/review.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
+#include "tracking/tracking.h"
 
 constinit volatile bool popup_requested = false;
 constinit volatile bool popup_entered = false;
@@ -93,6 +94,7 @@ void serve_review_request() {
     // Review mode writes through the BIOS; chatter must not hear it.
     chatter_hooks_off();
     review_mode();
+    tracking_restart();
     if (chatter_on && !menu_active) chatter_hooks_on();
     review_requested = false;
     if (!menu_active) popup_entered = false;
@@ -112,6 +114,7 @@ void background_routine() {
         driver_say(graphics_notice);
         popup_requested = false;
     }
+    follow_screen();
     serve_review_request();
     take_back_voice();
     work_pending = 0;

@@ -4,6 +4,7 @@
 #include "pc/key_codes.h"
 #include "platform/platform.h"
 #include "speech/speech.h"
+#include "tracking/tracking.h"
 
 constinit volatile bool key_echo_on = false;
 constinit volatile bool review_requested = false;
@@ -43,6 +44,7 @@ STARTUP_ONLY void reset_key_ring() {
 FarPtr keyboard_handler(Registers& registers) {
     const uint8_t code = port_read(keyboard_port);
     const uint16_t tail = far_read16(bios_data::segment, bios_data::keyboard_tail);
+    tracking_key(code);
     // The BIOS reads port 60h before the click: while the click lasts the
     // keyboard puts the next byte of a key there, and on a machine that
     // takes that byte's interrupt back when it is read (DOSBox-X), the BIOS

@@ -6,6 +6,7 @@
 #include "dictionary/dictionary.h"
 #include "menus/menus.h"
 #include "pc/command_tail.h"
+#include "tracking/tracking.h"
 #include "pc/console.h"
 #include "pc/key_codes.h"
 #include "screen/screen.h"
@@ -311,10 +312,10 @@ STARTUP_ONLY int quorvant_main() {
     kit_id_number = id;
     if (answer != 0) return second_start();
 
+    tracking_start_option();
     console_clear();
-    table_choose_place();
-    DoTsrInit(hot_key_scan_code, hot_key_shift_mask, kit_options, resident_size());
-    // Only a failed DoTsrInit comes back here.
+    if (table_choose_place()) DoTsrInit(hot_key_scan_code, hot_key_shift_mask, kit_options, resident_size());
+    // Only a failed DoTsrInit (or no memory for the tables) comes back here.
     table_release_place();
     console_line(init_failed.raw());
     return 0;

@@ -7,6 +7,7 @@
 #include "pc/table.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
+#include "tracking/tracking.h"
 
 STARTUP_ONLY void reset_start_up_state() {
     speech_link_init();
@@ -26,4 +27,5 @@ STARTUP_ONLY void reset_start_up_state() {
     table_reset_place();
     dictionary_clear();
     reset_chatter();
+    reset_tracking();
 }

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
+#include "tracking/tracking.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ constexpr const uint8_t* area_labels[4] = {
 constinit uint8_t* const area_bounds[4] = {
     window_start_rows, window_end_rows, window_start_columns, window_end_columns};
 
-// The interrupted program's screen and cursor, put back by key 5.
-constexpr ScreenSnapshot menu_snapshot{Table::menu_snapshot};
+// The interrupted program's cursor, put back by key 5.
 uint8_t saved_column, saved_row, saved_start_line, saved_end_line;
 
 // xor ax,ax; iret; nop - "no key is waiting" for the driver while the menu
@@ -115,6 +115,7 @@ void announce_opening() {
 
 void leave_menu() {
     restore_snapshot(menu_snapshot);
+    tracking_restart();
     console_goto(saved_column, saved_row);
     popup_entered = false;
     menu_active = false;

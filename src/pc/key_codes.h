@@ -18,6 +18,7 @@ constexpr uint8_t digit_0 = 0x0B;
 constexpr uint8_t equals = 0x0D;    // the last key of the top row before Backspace
 constexpr uint8_t backspace = 0x0E;
 constexpr uint8_t tab = 0x0F;
+constexpr uint8_t letter_t = 0x14;  // with Alt: review mode's tracking switch
 constexpr uint8_t left_bracket = 0x1A;
 constexpr uint8_t right_bracket = 0x1B;
 constexpr uint8_t enter = 0x1C;

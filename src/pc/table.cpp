@@ -89,8 +89,8 @@ void move_through_buffer(Table table, uint16_t to, uint16_t from, uint16_t count
 
 TablePlace table_place() { return place; }
 
-STARTUP_ONLY void table_choose_place() {
-    if (place != TablePlace::dos_memory) return;
+STARTUP_ONLY bool table_choose_place() {
+    if (place != TablePlace::dos_memory) return true;
     if (tables_may_use_xms && xms_take()) {
         place = TablePlace::xms;
         routines = &xms_routines;
@@ -98,10 +98,11 @@ STARTUP_ONLY void table_choose_place() {
         place = TablePlace::ems;
         routines = &ems_routines;
     } else {
-        return;
+        return dos_memory_take();
     }
     set_tables_in_manager(true);
     empty_tables();
+    return true;
 }
 
 STARTUP_ONLY void table_reset_place() {

@@ -32,8 +32,9 @@ void table_move(Table table, uint16_t to, uint16_t from, uint16_t count);
 // still the program's data.
 enum class TablePlace : uint8_t { dos_memory, xms, ems };
 TablePlace table_place();
-// Takes a manager's memory for the tables (emptied) when there is one.
-void table_choose_place();
+// Takes a manager's memory for the tables (emptied) when there is one; false
+// when there is none and DOS has not the memory they need.
+bool table_choose_place();
 // A start: the tables in the program's data, no manager's memory ours yet.
 void table_reset_place();
 // Where a program asking for the XMS driver's entry (INT 2Fh 4310h) is sent

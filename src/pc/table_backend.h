@@ -34,6 +34,9 @@ extern const TablePlaceRoutines ems_routines;
 // drops them with the rest of its code.
 bool xms_take();
 bool ems_take();
+// With no manager: what the tables need in DOS memory beside the program's
+// data (the DOS build's own block); false when DOS has not enough.
+bool dos_memory_take();
 
 // Where each table starts in a manager's memory (its own pages in EMS: no
 // table crosses a 16 KB page), and how much memory they need together.

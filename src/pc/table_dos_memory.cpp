@@ -46,4 +46,7 @@ void release() {}
 
 } // namespace
 
+// Here every table is in the program's data already.
+bool dos_memory_take() { return true; }
+
 const TablePlaceRoutines dos_memory_routines = {read, write, copy_in, copy_out, move, release};

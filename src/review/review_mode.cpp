@@ -7,6 +7,7 @@
 #include "review/review_state.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
+#include "tracking/tracking.h"
 
 namespace review {
 
@@ -141,6 +142,7 @@ void extended_command(uint8_t scan_code) {
         SpeechLine.assign(last_word);
         speak();
         break;
+    case scan::letter_t: toggle_tracking(); break;
     default:
         if (scan_code >= scan::f1 && scan_code <= scan::f10) {
             select_window(scan_code);

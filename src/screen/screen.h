@@ -18,7 +18,13 @@ constexpr uint16_t snapshot_bytes = 8000;
 static_assert(table_size(Table::review_snapshot) == snapshot_bytes &&
               table_size(Table::menu_snapshot) == snapshot_bytes);
 inline constexpr ScreenSnapshot review_snapshot{Table::review_snapshot};
+// The menu's copy of the screen it covers; outside the menu, tracking's
+// copy of the screen before the keys.
+inline constexpr ScreenSnapshot menu_snapshot{Table::menu_snapshot};
 
+// Where the page on view starts in video memory; a snapshot's bytes from
+// there on stay inside the segment.
+void screen_page(uint16_t& segment, uint16_t& offset);
 void take_snapshot(const ScreenSnapshot& snapshot);
 void restore_snapshot(const ScreenSnapshot& snapshot);
 uint8_t char_at(uint8_t row, uint8_t column);

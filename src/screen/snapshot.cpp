@@ -7,9 +7,11 @@ namespace {
 
 constexpr uint16_t snapshot_cells = snapshot_bytes / 2;
 
-// Where the page on view starts. Pages are laid out as the BIOS does: the
-// screen's cells rounded up to a multiple of 4 KB each.
-void video_memory(uint16_t& segment, uint16_t& offset) {
+} // namespace
+
+// Pages are laid out as the BIOS does: the screen's cells rounded up to a
+// multiple of 4 KB each.
+void screen_page(uint16_t& segment, uint16_t& offset) {
     Registers registers = {};
     registers.ax = 0x0F00;
     bios_call(0x10, registers);
@@ -22,17 +24,15 @@ void video_memory(uint16_t& segment, uint16_t& offset) {
     offset = start > 0x10000u - snapshot_bytes ? 0 : static_cast<uint16_t>(start);
 }
 
-} // namespace
-
 void take_snapshot(const ScreenSnapshot& snapshot) {
     uint16_t segment, offset;
-    video_memory(segment, offset);
+    screen_page(segment, offset);
     table_copy_in(snapshot.table, 0, segment, offset, snapshot_bytes);
 }
 
 void restore_snapshot(const ScreenSnapshot& snapshot) {
     uint16_t segment, offset;
-    video_memory(segment, offset);
+    screen_page(segment, offset);
     table_copy_out(snapshot.table, 0, segment, offset, snapshot_bytes);
 }
 
@@ -49,7 +49,7 @@ uint8_t char_at(uint8_t row, uint8_t column) {
 
 void read_screen_row(uint8_t row, uint16_t first, uint16_t last, CountedString<80>& text) {
     uint16_t segment, offset;
-    video_memory(segment, offset);
+    screen_page(segment, offset);
     text.clear();
     const uint16_t row_start = static_cast<uint16_t>((row - 1) * screen_columns());
     for (uint16_t column = first; column <= last && text.length < text.capacity; ++column) {

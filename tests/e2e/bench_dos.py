@@ -1,7 +1,8 @@
 """Foreground benchmark in DOSBox: BENCH.COM counts rounds of work over 36
 ticks (emulated time, cycles fixed) without Quorvant, with Quorvant resident
 and idle, with the scan line watched, and with chatter on while it writes
-through the BIOS and through DOS (INT 21h). Prints the counts and their
+through the BIOS and through DOS (INT 21h), and with tracking on (/T), idle
+and while BENCH.COM redraws the whole screen at every tick. Prints the counts and their
 ratios to the run without Quorvant writing the same way; with --runs N,
 each case N times and the ratios' minimum, median and maximum. The flood
 cases write 10,000 lines as fast as they can and count the ticks they took,
@@ -22,13 +23,13 @@ import dosbox_harness as harness  # noqa: E402
 import freedos_harness  # noqa: E402
 
 
-def run(args, quorvant, menu_keys=None, writes=""):
+def run(args, quorvant, menu_keys=None, writes="", tail=""):
     """One DOSBox run of BENCH.COM; menu_keys are typed into the main menu first."""
     programs = [os.path.join(args.dos, "SPEECH.COM"), os.path.join(args.dos, "QUORVANT.COM"),
                 os.path.join(args.tools, "BENCH.COM"), os.path.join(args.tools, "POPWAIT.COM")]
     autoexec = ["@echo off", "SPEECH.COM > NUL"]
     if quorvant:
-        autoexec.append("QUORVANT.COM")
+        autoexec.append("QUORVANT.COM" + tail)
     if menu_keys:
         # Held still by the menu, POPWAIT.COM ends once it runs again: no key
         # is typed after the menu.
@@ -78,6 +79,9 @@ CASES = [
     ("chatter on, BIOS flood", dict(quorvant=True, writes="B", menu_keys=["c", "5"])),
     ("without Quorvant, DOS flood", dict(quorvant=False, writes="D")),
     ("chatter on, DOS flood", dict(quorvant=True, writes="D", menu_keys=["c", "5"])),
+    ("tracking on, idle", dict(quorvant=True, tail=" /T")),
+    ("without Quorvant, redrawn a tick", dict(quorvant=False, writes="v")),
+    ("tracking on, redrawn a tick", dict(quorvant=True, writes="v", tail=" /T")),
 ]
 
 

@@ -1,5 +1,7 @@
 """SPEECH.COM and QUORVANT.COM loaded with LH in DOSBox, with its default
-upper memory (EMS on: one block of 63 KB) and with EMS off (127 KB). Passes
+upper memory (EMS on: one block of 63 KB) and with EMS off (127 KB); and
+with neither XMS nor EMS (no upper memory then), where the tables take a DOS
+memory block of their own. Passes
 when both programs went into upper memory each time, so that mem shows the
 same free conventional memory as before either was loaded, a second start
 finds the resident copy, and /U gives all of Quorvant's upper memory back.
@@ -37,20 +39,21 @@ UPPER = 0xA000     # the first segment of upper memory
 
 class LoadedHigh:
     """For a unittest.TestCase with `ems` ("true" or "false")."""
+    xms = "true"
 
     @classmethod
     def setUpClass(cls):
         programs = [os.path.join(ARGS.dos, name) for name in ("QUORVANT.COM", "DOSCHECK.COM", "SPEECH.COM")]
         settings = {"dosbox": {"memsize": 4}, "speaker": {"pcspeaker": "true"},
-                    "dos": {"xms": "true", "ems": cls.ems, "umb": "true"}}
+                    "dos": {"xms": cls.xms, "ems": cls.ems, "umb": "true"}}
         with harness.Session(ARGS, programs, AUTOEXEC, listening=False, settings=settings) as session:
             cls.ended = session.wait_exit(120)
             cls.files = {name: session.text(name) for name in os.listdir(session.drive)
                          if name.endswith(".TXT")}
-        print("--- ems=%s: free conventional KB: before %s, LH SPEECH.COM %s, LH QUORVANT.COM %s, "
+        print("--- xms=%s ems=%s: free conventional KB: before %s, LH SPEECH.COM %s, LH QUORVANT.COM %s, "
               "after /U %s; free upper paragraphs: LH SPEECH.COM %s, LH QUORVANT.COM %s "
               "(largest block %s), after /U %s" % (
-                  cls.ems, *(cls.free_kb(n) for n in range(4)), cls.upper_free(1), cls.upper_free(2),
+                  cls.xms, cls.ems, *(cls.free_kb(n) for n in range(4)), cls.upper_free(1), cls.upper_free(2),
                   cls.upper_free(2, "largest"), cls.upper_free(3)))
 
     @classmethod
@@ -101,6 +104,23 @@ class WithEms(LoadedHigh, unittest.TestCase):
 class WithoutEms(LoadedHigh, unittest.TestCase):
     ems = "false"
 
+
+class WithoutManagers(LoadedHigh, unittest.TestCase):
+    """DOSBox has no upper memory without XMS, so both load low: Quorvant's
+    program and its tables' own block, which removal gives back too."""
+    xms = "false"
+    ems = "false"
+
+    def test_lh_puts_speech_com_in_upper_memory(self):
+        self.assertIsNotNone(self.free_kb(1))
+
+    def test_lh_puts_quorvant_com_in_upper_memory(self):
+        # The program's data (under 64 KB) and the tables' block (22 KB).
+        self.assertGreater(int(self.free_kb(1)) - int(self.free_kb(2)), 64)
+
+    def test_removal_gives_its_memory_back(self):
+        self.assertIsNotNone(self.free_kb(3))
+        self.assertEqual(self.free_kb(3), self.free_kb(1))
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]] + REST, verbosity=2)

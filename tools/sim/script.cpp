@@ -17,6 +17,7 @@
 #include "review/review_state.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
+#include "tracking/tracking.h"
 
 namespace sim {
 
@@ -217,6 +218,7 @@ public:
             arguments(w, 2, 2);
             return dos_write(static_cast<uint16_t>(decimal(w[1], 0xFFFF)), w[2]);
         }
+        if (c == "fullscreen") return arguments(w, 1, 1), full_screen_program(yes_no(w[1]));
         if (c == "fastconsole") return arguments(w, 1, 1), fast_console(w[1]);
         if (c == "redirect") return arguments(w, 1, 1), redirect_output(yes_no(w[1]));
         if (c == "dump") return arguments(w, 0, 0), dump();
@@ -446,6 +448,7 @@ private:
         line += " scan " + std::to_string(scan_line);
         line += std::string(" echo ") + (key_echo_on ? "on" : "off");
         line += std::string(" chatter ") + (chatter_on ? "on" : "off");
+        line += std::string(" tracking ") + (tracking_on ? "on" : "off");
         line += " dictionary " + std::to_string(dictionary_count);
         if (word) line += " " + look_up(*word);
         std::string requests;

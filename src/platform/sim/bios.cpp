@@ -185,6 +185,7 @@ void tick(int count) {
         for (int i = 0; i < count; ++i) {
             raise_irq(0);
             advance_time(55);
+            full_screen_tick();
         }
     });
 }

@@ -235,6 +235,7 @@ void run_controller() {
 // At the DOS prompt, DOS's console input waits for the next key and makes
 // idle calls while it does: each key typed there is followed by one.
 void keys_done() {
+    full_screen_keys();
     if (at_dos_prompt()) dos_idle_call();
 }
 

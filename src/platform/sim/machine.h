@@ -163,6 +163,9 @@ uint16_t foreground_stack_segment();
 // Every INT 21h call, first: a call made while a stopped one still needs
 // DOS's stack (set_dos_call_ending) crashes the machine.
 void dos_call_entered(uint8_t function);
+// The full-screen program (sim.h) takes its keys and counts its clock.
+void full_screen_keys();
+void full_screen_tick();
 bool program_kept();
 void program_reset();
 void advance_time(uint32_t milliseconds);

@@ -169,6 +169,14 @@ int start(const std::string& arguments);
 // routines this way, for instance review mode on the current screen).
 void run(const std::function<void()>& routine);
 
+// ---- a full-screen foreground program -----------------------------------------------------
+// Starts (or ends) a program that writes straight into video memory: a menu
+// with a highlight bar (Up, Down; Enter opens a dialog box, Esc or Enter
+// closes it), three lines of text with the cursor in them (Tab switches
+// between the two; arrows, Ctrl+Left/Right, Home, End, typing), and a clock
+// on the bottom row that counts the seconds on ticks.
+void full_screen_program(bool on);
+
 // ---- a foreground program writing through INT 10h -----------------------------------------
 void bios_teletype(const std::string& text, uint8_t page = 0);                       // 0Eh
 void bios_write_char(uint8_t function, uint8_t character, uint16_t count, uint8_t page = 0); // 09h/0Ah

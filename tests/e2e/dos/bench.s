@@ -1,7 +1,8 @@
 # BENCH.COM n[m]: counts rounds of work over 36 timer ticks and writes the
 # count (hex) into BENCHn.TXT. Every 256th round also writes a character, as
 # a chatty program would, by mode m: "b" through the BIOS (INT 10h, AH=0Eh),
-# "d" through DOS (INT 21h, AH=02h). Every 32nd character is a full stop and
+# "d" through DOS (INT 21h, AH=02h); mode "v" instead redraws the whole screen
+# straight into video memory at every tick. Every 32nd character is a full stop and
 # every 64th line ends, so that chatter speaks many short phrases and the
 # count moves in small steps rather than whole 255-character flushes.
 # Modes "B" and "D" flood instead: 10,000 lines written as fast as the mode
@@ -58,7 +59,14 @@ _start:
 8:      call    put
         xor     %ax, %ax
         mov     %ax, %es
-6:      mov     %es:0x46C, %ax          # ticks since the start, unsigned, so
+6:      cmpb    $'v', mode
+        jne     10f
+        mov     %es:0x46C, %ax
+        cmp     last_tick, %ax
+        je      10f
+        mov     %ax, last_tick
+        call    redraw
+10:     mov     %es:0x46C, %ax          # ticks since the start, unsigned, so
         sub     start_tick, %ax         # that the count's wrap does not matter
         cmp     $36, %ax
         jb      4b
@@ -110,6 +118,23 @@ put:    cmpb    $'d', mode
         int     $0x21
         ret
 
+# The whole screen, 2000 cells of one letter that changes each tick; keeps
+# SI, DI and ES.
+redraw: push    %di
+        push    %es
+        mov     $0xB800, %ax
+        mov     %ax, %es
+        xor     %di, %di
+        mov     last_tick, %al
+        and     $15, %al
+        add     $'A', %al
+        mov     $0x07, %ah
+        mov     $2000, %cx
+        rep stosw
+        pop     %es
+        pop     %di
+        ret
+
 hex:    mov     $4, %cx
 1:      rol     $4, %ax
         mov     %al, %dl
@@ -131,4 +156,5 @@ flood:          .byte   0
 flood_line:     .asciz  "A line of a flood of output.\r\n"
 file_name:      .asciz  "BENCH0.TXT"
 start_tick:     .word   0
+last_tick:      .word   0
 text:           .ascii  "00000000"
