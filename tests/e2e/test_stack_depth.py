@@ -124,6 +124,20 @@ class StackDepth(unittest.TestCase):
         self.session.keys(*names)
         return self.settle()
 
+    def chord(self, *names):
+        """Modifiers pressed one after another, the key, then the releases,
+        each a step of the guest's clock apart, as a person's hand gives
+        them (a burst of three make codes within a microsecond is not)."""
+        s = self.session
+        for name in names[:-1]:
+            s._xdotool("keydown", name)
+            s.pace(120)
+        s._xdotool("key", names[-1])
+        s.pace(120)
+        for name in reversed(names[:-1]):
+            s._xdotool("keyup", name)
+            s.pace(120)
+
     def at_prompt(self, line):
         self.session.type_text(line)
         self.session.keys("Return")
@@ -131,7 +145,7 @@ class StackDepth(unittest.TestCase):
     def workload(self):
         s = self.session
         # Key echo on from the menu; then typing at the prompt.
-        s.keys("ctrl+alt+1")
+        self.chord("ctrl", "alt", "1")
         seen = self.expect("In quorvant main.")
         s.keys("3", "5")
         seen = self.expect("Out of quorvant main.", seen)
@@ -141,7 +155,7 @@ class StackDepth(unittest.TestCase):
 
         # Review mode over the known screen.
         seen = self.mark()
-        s.keys("ctrl+alt+p")
+        self.chord("ctrl", "alt", "p")
         self.expect("In screen review mode.", seen)
         for group in (("Up", "Up", "Up", "Up", "Down"), ("Right", "Right", "Left", "Right"),
                       ("Home", "End", "Insert", "Delete"), ("plus",), ("minus",), ("f",), ("T",)):
@@ -174,7 +188,7 @@ class StackDepth(unittest.TestCase):
         self.at_prompt("POPWAIT.COM b1")
         self.assertTrue(s.wait_for_file("READY1.TXT", WAIT), "POPWAIT did not start")
         seen = self.mark()
-        s.keys("ctrl+alt+1")
+        self.chord("ctrl", "alt", "1")
         self.expect("In quorvant main.", seen)
         # The dictionary editor: add a word, view the entries.
         self.keys("2", "1")
@@ -191,7 +205,7 @@ class StackDepth(unittest.TestCase):
         self.keys("1", "1", "Return", "2", "5", "1", "Return", "8", "0")
         self.keys("4", "3", "Return")
         seen = self.mark()
-        s.keys("ctrl+alt+p")
+        self.chord("ctrl", "alt", "p")
         self.expect("In screen review mode.", seen)
         self.keys("Down", "Right", "question")
         s.keys("Escape")
