@@ -114,8 +114,9 @@ bool VoiceServer::serve(Socket connection) {
             decoder.give_up(frames);
             last_bytes = arrival;  // what follows gets its own time
         }
+        // Each frame reaches the speaker before the transcript: whoever reads
+        // a line there finds its utterance queued already.
         for (const Frame& f : frames) {
-            transcript_.write(f);
             switch (f.kind) {
             case FrameKind::init: speaker_.set_voice(VoiceSettings{}); break;
             case FrameKind::voice: speaker_.set_voice({f.words[1], f.words[2], f.words[3], f.words[4]}); break;
@@ -128,6 +129,7 @@ bool VoiceServer::serve(Socket connection) {
             case FrameKind::hello: replies.greet(); break;
             case FrameKind::error: report("malformed frame skipped: %s", f.text.c_str()); break;
             }
+            transcript_.write(f);
         }
         if (const unsigned long dropped = speaker_.take_dropped()) {
             char text[80];
