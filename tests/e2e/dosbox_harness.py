@@ -82,6 +82,20 @@ def wait_for_quiet(session, quiet=0.6, limit=15):
             count, since = now, clock()
 
 
+def accept_one(server, stopping):
+    """The first connection to a listening socket with a timeout, or None
+    once `stopping` is set or the socket is closed."""
+    while not stopping.is_set():
+        try:
+            connection, _ = server.accept()
+            return connection
+        except socket.timeout:
+            continue
+        except OSError:
+            return None
+    return None
+
+
 class FrameDecoder:
     """Turns the byte stream into frames; a bad frame is noted and skipped to the next SOH."""
 
@@ -175,14 +189,7 @@ class Listener:
             pass
 
     def _run(self):
-        connection = None
-        while not self.stopping.is_set() and connection is None:
-            try:
-                connection, _ = self.server.accept()
-            except socket.timeout:
-                continue
-            except OSError:
-                return
+        connection = accept_one(self.server, self.stopping)
         if connection is None:
             return
         self.connected.set()
@@ -249,14 +256,7 @@ class GuestClock:
         self.thread.start()
 
     def _run(self):
-        connection = None
-        while not self.stopping.is_set() and connection is None:
-            try:
-                connection, _ = self.server.accept()
-            except socket.timeout:
-                continue
-            except OSError:
-                return
+        connection = accept_one(self.server, self.stopping)
         if connection is None:
             return
         connection.settimeout(0.05)
