@@ -1,10 +1,12 @@
-"""Tracking in DOSBox with real key events and the voice's frames as the only
+"""Tracking with real key events and the voice's frames as the only
 output: FULLSCR.COM, a full-screen program writing straight into video memory,
 run under QUORVANT /T. Down and Up speak the newly highlighted item and not its
 neighbours; Right the character, Ctrl+Right the next word, Down the next line;
 Enter on an item speaks its dialog once; the program's clock is never spoken
 over and over; DIR and TYPE at DOSBox's own prompt are heard. After Alt+T in
-review mode ("tracking off") the same keys speak nothing.
+review mode ("tracking off") the same keys speak nothing. It runs on DOSBox,
+DOSBox-X (--dosbox-x) and FreeDOS (--machine qemu or dosbox): the prompt's DIR
+and TYPE are those of the machine's own shell.
 
 It also measures, over PRESSES presses of Down and Up, the time from the key
 event to the first say frame of the item, and prints the median and the
@@ -22,9 +24,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import dosbox_harness as harness  # noqa: E402
+import machines  # noqa: E402
 
-ARGS, REST = harness.arguments()
+ARGS, REST = machines.arguments()
 WAIT = 30
 ANNOUNCEMENT = "Press Alt & control & 1 to activate quorvant menu."
 ITEMS = ["Open", "Save", "Print", "Settings", "Quit"]
@@ -36,9 +38,8 @@ class Tracking(unittest.TestCase):
     def setUp(self):
         programs = [os.path.join(ARGS.dos, "SPEECH.COM"), os.path.join(ARGS.dos, "QUORVANT.COM"),
                     os.path.join(ARGS.tools, "FULLSCR.COM")]
-        self.session = harness.Session(ARGS, programs, ["@echo off", "SPEECH.COM > NUL",
-                                                        "QUORVANT.COM /T"],
-                                       keyboard=True, stay=True, files={"SAMPLE.TXT": SAMPLE})
+        self.session = machines.Session(ARGS, programs, ["SPEECH.COM > NUL", "QUORVANT.COM /T"],
+                                        keyboard=True, stay=True, files={"SAMPLE.TXT": SAMPLE})
         self.addCleanup(self.session.close)
         self.assertIsNotNone(self.session.wait_for_utterance(ANNOUNCEMENT, 60),
                              self.session.dosbox_log())
@@ -98,8 +99,10 @@ class Tracking(unittest.TestCase):
             said, mark, pressed = self.press(key, seconds=0.8)
             self.assertEqual(said, [ITEMS[selected]], "press %d (%s)" % (n, key))
             delays.append(self.says(mark)[0][0] - pressed)
-        print("key press to first speech frame over %d presses: median %.0f ms, worst %.0f ms" % (
-            len(delays), 1000 * statistics.median(delays), 1000 * max(delays)), file=sys.stderr)
+        print("%s: key press to first speech frame over %d presses: median %.0f ms, worst %.0f ms"
+              % (ARGS.machine + (" (DOSBox-X)" if getattr(ARGS, "dosbox_x", False) else ""),
+                 len(delays), 1000 * statistics.median(delays), 1000 * max(delays)),
+              file=sys.stderr)
         # A dialog, once.
         dialog = self.said_after("Return", seconds=3.0)
         self.assertEqual(dialog, ["Save the changes?", "OK Cancel"])
@@ -121,7 +124,8 @@ class Tracking(unittest.TestCase):
         self.assertLessEqual(sum(1 for t in first if "F1 Help" in t), 1, first)
         self.said_after("q")
 
-        # DOSBox's own shell writes DIR and TYPE into video memory itself.
+        # DOSBox's own shell writes DIR and TYPE into video memory itself;
+        # FreeDOS's through the BIOS.
         mark = self.count()
         self.session.type_text("DIR")
         self.session.keys("Return")
