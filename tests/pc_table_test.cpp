@@ -16,6 +16,7 @@ struct PlaceCase {
     uint16_t xms_kilobytes;
     uint16_t ems_pages;
     TablePlace place;
+    bool ems_device = true;
 };
 
 const PlaceCase place_cases[] = {
@@ -26,6 +27,8 @@ const PlaceCase place_cases[] = {
     // 33 KB of extended memory are needed, two pages of expanded memory.
     {"XmsTooSmallSoEms", 32, 16, TablePlace::ems},
     {"NeitherHasRoom", 32, 1, TablePlace::dos_memory},
+    // INT 67h answers, but from a DOS booted over: not trusted.
+    {"EmsOfAnotherDos", 0, 16, TablePlace::dos_memory, false},
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.name; }
@@ -34,6 +37,7 @@ sim::Setup setup_of(const PlaceCase& c) {
     sim::Setup setup;
     setup.xms_kilobytes = c.xms_kilobytes;
     setup.ems_pages = c.ems_pages;
+    setup.ems_device = c.ems_device;
     return setup;
 }
 
@@ -254,6 +258,71 @@ TEST(TablesInXms, ATickInsideAnotherProgramsDriverCallStartsNothing) {
     EXPECT_EQ(crash_event(), "");
     background_run(2);
     EXPECT_EQ(spoken(), (std::vector<std::string>{"<<~eh>>"}));
+}
+
+} // namespace
+
+namespace {
+
+// INT 67h goes through a filter of ours while the tables are in expanded
+// memory: a tick that lands while another program is inside the manager
+// starts no run of ours, whose dictionary lookup would call it again. The
+// filter keeps the manager's name where programs look for one.
+TEST(TablesInEms, ATickInsideAnotherProgramsManagerCallStartsNothing) {
+    sim::Setup setup;
+    setup.ems_pages = 16;
+    ASSERT_TRUE(start_resident(setup));
+    ASSERT_EQ(table_place(), TablePlace::ems);
+    const FarPtr filter = sim::vector(0x67);
+    std::string name;
+    for (uint16_t i = 0; i < 8; ++i) name += static_cast<char>(sim::peek8(filter.segment, static_cast<uint16_t>(10 + i)));
+    EXPECT_EQ(name, "EMMXXXX0");
+    sim::run([] {
+        key_echo_on = true;
+        dictionary_insert(CountedString<2>{2, {'a', 'y'}}.raw(), CountedString<2>{2, {'e', 'h'}}.raw());
+    });
+    sim::clear_events();
+    std::vector<std::string> said_inside;
+    sim::ems_during_next_call([&] {
+        sim::press("a");
+        background_run(3);
+        said_inside = spoken();
+    });
+    uint16_t total_pages = 0;
+    sim::run([&] {
+        Registers r{};
+        r.ax = 0x4200;
+        bios_call(0x67, r);
+        total_pages = r.dx;
+    });
+    EXPECT_TRUE(said_inside.empty()) << testing::PrintToString(said_inside);
+    EXPECT_EQ(total_pages, 16) << "the manager's answer comes back through the filter";
+    EXPECT_EQ(crash_event(), "");
+    background_run(2);
+    EXPECT_EQ(spoken(), (std::vector<std::string>{"<<~eh>>"}));
+}
+
+TEST(TablesInEms, RemovalPutsInt67hBackAndIsRefusedWhenAnotherProgramHookedIt) {
+    sim::Setup setup;
+    setup.ems_pages = 16;
+    sim::power_on(setup);
+    const FarPtr manager = sim::vector(0x67);
+    ASSERT_EQ(sim::start(""), sim::stayed_resident);
+    const FarPtr filter = sim::vector(0x67);
+    ASSERT_FALSE(filter == manager);
+
+    // Another program on top of ours: removing would cut it out.
+    const FarPtr other{0x0100, 0x6000};
+    sim::install_routine_at(other, [](Registers&) {});
+    sim::set_vector_of(0x67, other);
+    EXPECT_EQ(sim::start("/U"), 2) << "not removed";
+    EXPECT_EQ(sim::ems_handles_open(), 1) << "still resident";
+    EXPECT_EQ(sim::vector(0x67), other);
+
+    sim::set_vector_of(0x67, filter);
+    EXPECT_EQ(sim::start("/U"), 1);
+    EXPECT_EQ(sim::ems_handles_open(), 0);
+    EXPECT_EQ(sim::vector(0x67), manager);
 }
 
 } // namespace

@@ -184,7 +184,7 @@ STARTUP_ONLY bool same_record(const StateRecord& a, const StateRecord& b) {
 // in this table, so that removal checks it before undoing anything.
 struct OwnHook {
     uint8_t number;
-    Entry entry;
+    FarPtr ours;   // in the resident copy
     FarPtr previous;
     bool in_place;
 };
@@ -231,15 +231,19 @@ STARTUP_ONLY int remove_resident_copy(const StateRecord& r) {
     FarPtr before_int21{0, 0}, before_int29{0, 0};
     resident_copy_in(&before_int21, &old_int21, sizeof before_int21);
     resident_copy_in(&before_int29, &old_int29, sizeof before_int29);
+    // The tables' INT 67h filter, while they are in expanded memory.
+    FarPtr ems_filter{0, 0}, before_int67{0, 0};
+    table_resident_ems_filter(ems_filter, before_int67);
     OwnHook own[] = {
-        {5, Entry::print_screen, r.old_int5, true},
-        {9, Entry::keyboard, r.old_int9, true},
-        {0x10, Entry::video, r.old_int10, chatter_hooked},
-        {0x21, Entry::dos_output, before_int21, !is_null(before_int21)},
-        {0x29, Entry::fast_console, before_int29, !is_null(before_int29)},
+        {5, resident_entry_address(Entry::print_screen), r.old_int5, true},
+        {9, resident_entry_address(Entry::keyboard), r.old_int9, true},
+        {0x10, resident_entry_address(Entry::video), r.old_int10, chatter_hooked},
+        {0x21, resident_entry_address(Entry::dos_output), before_int21, !is_null(before_int21)},
+        {0x29, resident_entry_address(Entry::fast_console), before_int29, !is_null(before_int29)},
+        {0x67, ems_filter, before_int67, !is_null(ems_filter)},
     };
     for (OwnHook& h : own) {
-        const bool ours = same_address(get_vector(h.number), resident_entry_address(h.entry));
+        const bool ours = same_address(get_vector(h.number), h.ours);
         if (h.in_place && !ours) return refuse_removal(h.number);
         h.in_place = ours;
     }
@@ -261,7 +265,7 @@ STARTUP_ONLY int remove_resident_copy(const StateRecord& r) {
     if (kit_release(r.id_number)) return exit_second_start;
     // It did not go in time: it gets its hooks back and keeps working.
     for (const OwnHook& h : own)
-        if (h.in_place) set_vector(h.number, resident_entry_address(h.entry));
+        if (h.in_place) set_vector(h.number, h.ours);
     put_back_key_word(r, two_nops);
     return refuse_removal(0);
 }

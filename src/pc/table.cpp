@@ -100,7 +100,7 @@ STARTUP_ONLY bool table_choose_place() {
     } else {
         return dos_memory_take();
     }
-    set_tables_in_manager(true);
+    set_tables_in_manager(true, place == TablePlace::ems);
     empty_tables();
     return true;
 }
@@ -120,3 +120,8 @@ void table_release_place() {
 }
 
 FarPtr table_xms_entry_for_others() { return xms_answer; }
+
+STARTUP_ONLY void table_resident_ems_filter(FarPtr& filter, FarPtr& replaced) {
+    resident_copy_in(&filter, &ems_filter, sizeof filter);
+    resident_copy_in(&replaced, &ems_filter_replaced, sizeof replaced);
+}

@@ -42,6 +42,9 @@ void table_reset_place();
 // of ours runs while that program is inside the driver. Null otherwise: the
 // question goes on to the driver.
 FarPtr table_xms_entry_for_others();
+// In a second start: the resident copy's INT 67h filter and what it replaced
+// (both null when it has none on). The removal puts that vector back.
+void table_resident_ems_filter(FarPtr& filter, FarPtr& replaced);
 // Gives that memory back (removal, or a failed start); the tables are then
 // the program's data again, as they were before the choice.
 void table_release_place();

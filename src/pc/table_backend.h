@@ -20,6 +20,10 @@ struct TablePlaceRoutines {
 // What INT 2Fh 4310h answers other programs while the tables are in
 // extended memory: the guarded entry (null otherwise).
 extern FarPtr xms_answer;
+// INT 67h's filter of ours and what it replaced, while the tables are in
+// expanded memory (null otherwise).
+extern FarPtr ems_filter;
+extern FarPtr ems_filter_replaced;
 
 // A move within a table made of reads and writes of the place in use.
 void move_through_buffer(Table table, uint16_t to, uint16_t from, uint16_t count);

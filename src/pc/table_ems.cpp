@@ -1,7 +1,8 @@
 // The big tables in two pages of expanded memory. A page is mapped into the
 // page frame only while one move uses it, and the foreground program's own
 // mapping (it may use EMS itself) is saved before and put back after every
-// use.
+// use. INT 67h goes through a filter of ours meanwhile, so that no run of
+// ours starts while another program is inside the manager.
 #include "pc/table_backend.h"
 #include "platform/platform.h"
 
@@ -19,8 +20,17 @@ constexpr uint8_t restore_map = 0x48;
 constinit uint16_t handle = 0;
 constinit uint16_t frame = 0;
 
+} // namespace
+
+// INT 67h's filter of ours while the tables are in expanded memory, and what
+// it replaced (a second start reads both out of the resident copy).
+constinit FarPtr ems_filter = {};
+constinit FarPtr ems_filter_replaced = {};
+
+namespace {
+
 // AH of the answer: 0 when the manager did it.
-uint8_t call(uint8_t function, uint16_t bx, uint16_t& dx) {
+EMS_CODE uint8_t call(uint8_t function, uint16_t bx, uint16_t& dx) {
     Registers r = {};
     r.ax = static_cast<uint16_t>(function << 8);
     r.bx = bx;
@@ -31,38 +41,38 @@ uint8_t call(uint8_t function, uint16_t bx, uint16_t& dx) {
     return high_byte(r.ax);
 }
 
-uint8_t call(uint8_t function, uint16_t bx = 0) {
+EMS_CODE uint8_t call(uint8_t function, uint16_t bx = 0) {
     uint16_t dx = handle;
     return call(function, bx, dx);
 }
 
 // The table's page in physical page 0 of the frame, the foreground's map
 // saved; false (nothing to put back) when the manager refused.
-bool map(Table table) {
+EMS_CODE bool map(Table table) {
     if (call(save_map) != 0) return false;
     if (call(map_page, static_cast<uint16_t>(table_start(table) / ems_page_bytes)) == 0) return true;
     call(restore_map);
     return false;
 }
 
-uint16_t frame_offset(Table table, uint16_t offset) {
+EMS_CODE uint16_t frame_offset(Table table, uint16_t offset) {
     return static_cast<uint16_t>(table_start(table) % ems_page_bytes + offset);
 }
 
-void read(Table table, uint16_t offset, void* destination, uint16_t count) {
+EMS_CODE void read(Table table, uint16_t offset, void* destination, uint16_t count) {
     if (!map(table)) return;
     far_copy_in(destination, frame, frame_offset(table, offset), count);
     call(restore_map);
 }
 
-void write(Table table, uint16_t offset, const void* source, uint16_t count) {
+EMS_CODE void write(Table table, uint16_t offset, const void* source, uint16_t count) {
     if (!map(table)) return;
     far_copy_out(frame, frame_offset(table, offset), source, count);
     call(restore_map);
 }
 
 // Far to far through a small buffer of ours, the page mapped once.
-void copy(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count, bool in) {
+EMS_CODE void copy(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count, bool in) {
     if (!map(table)) return;
     uint8_t buffer[64];
     uint16_t at = frame_offset(table, offset);
@@ -82,26 +92,32 @@ void copy(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, u
     call(restore_map);
 }
 
-void copy_in(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
+EMS_CODE void copy_in(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
     copy(table, offset, segment, far_offset, count, true);
 }
 
-void copy_out(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
+EMS_CODE void copy_out(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
     copy(table, offset, segment, far_offset, count, false);
 }
 
-void release() {
+EMS_CODE void release() {
     call(free_pages);
     handle = 0;
+    // A removing start has put the vector back already.
+    if (same_address(get_vector(ems_interrupt), ems_filter)) set_vector(ems_interrupt, ems_filter_replaced);
+    ems_filter = FarPtr{0, 0};
+    ems_filter_replaced = FarPtr{0, 0};
 }
 
 // A manager is a driver whose device name stands 10 bytes into the segment
-// INT 67h points to.
+// INT 67h points to, and a device of the DOS running now: a DOS booted over
+// another (FreeDOS inside DOSBox) can find the other's manager still on
+// INT 67h, with memory the new DOS does not keep apart for it.
 constexpr char manager_name[] = "EMMXXXX0";
 
-bool manager_present() {
+STARTUP_ONLY bool manager_present() {
     const FarPtr vector = get_vector(ems_interrupt);
-    if (is_null(vector)) return false;
+    if (is_null(vector) || !dos_device_present(manager_name)) return false;
     for (uint8_t i = 0; i < 8; ++i)
         if (far_read8(vector.segment, static_cast<uint16_t>(10 + i)) != static_cast<uint8_t>(manager_name[i]))
             return false;
@@ -112,10 +128,13 @@ bool manager_present() {
 
 const TablePlaceRoutines ems_routines = {read, write, copy_in, copy_out, move_through_buffer, release};
 
-bool ems_take() {
+STARTUP_ONLY bool ems_take() {
     if (!manager_present() || call(get_status) != 0 || call(get_frame) != 0) return false;
     uint16_t dx = 0;
     if (call(allocate_pages, static_cast<uint16_t>(tables_bytes / ems_page_bytes), dx) != 0) return false;
     handle = dx;
+    ems_filter_replaced = get_vector(ems_interrupt);
+    ems_filter = ems_guarded_filter(ems_filter_replaced);
+    set_vector(ems_interrupt, ems_filter);
     return true;
 }

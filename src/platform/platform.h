@@ -18,13 +18,17 @@
 // resident: one that is always written before it is read, and first used
 // once the program is resident. TABLES_ROOM marks the big tables' room in the
 // program's data (pc/table.h), placed above what stays resident when a memory
-// manager holds the tables instead.
+// manager holds the tables instead. EMS_CODE marks what only the tables in
+// expanded memory run, placed last of the resident code, so that the tables
+// in extended memory keep none of it.
 #if defined(QUORVANT_16BIT)
+#define EMS_CODE [[gnu::section(".ems_code"), gnu::noinline]]
 #define STARTUP_ONLY [[gnu::section(".transient"), gnu::noinline]]
 #define STARTUP_TEXT [[gnu::section(".transient_data")]]
 #define STARTUP_ROOM [[gnu::section(".startup_room")]]
 #define TABLES_ROOM [[gnu::section(".tables")]]
 #else
+#define EMS_CODE
 #define STARTUP_ONLY
 #define STARTUP_TEXT
 #define STARTUP_ROOM
@@ -130,6 +134,9 @@ bool file_close(int16_t handle);
 bool file_delete(const char* path);
 // Fails when `to` exists, as DOS's rename does.
 bool file_rename(const char* from, const char* to);
+// Whether the running DOS has a character device of that name (a driver it
+// loaded, such as an EMS manager's EMMXXXX0).
+bool dos_device_present(const char* name);
 
 // The program's memory block: its PSP segment and the segment just above its
 // data, stacks and code (what must stay resident: the big tables' room in
@@ -188,13 +195,19 @@ uint8_t kit_resident_hooks(KitHook* hooks, uint8_t capacity);
 // of the code of a manager it never calls.
 extern const bool tables_may_use_xms;
 extern const bool tables_may_use_ems;
-// Told when the tables go to a manager's memory (true) and when they come
-// back: program_top_segment() then ends below their room in our data.
-void set_tables_in_manager(bool in_manager);
+// Told when the tables go to a manager's memory (in_manager; expanded:
+// EMS's, whose code is kept too) and when they come back:
+// program_top_segment() then ends below their room in our data.
+void set_tables_in_manager(bool in_manager, bool expanded = false);
 // Keeps the XMS driver's entry and gives the far address of a guarded one
 // for other programs: while a call through it is inside the driver,
 // manager_busy counts it.
 FarPtr xms_guarded_entry(FarPtr driver_entry);
+// The guarded filter for INT 67h (the EMS manager): it goes on to `previous`
+// and counts a call in manager_busy while it is inside the manager. It lies
+// in a segment of its own whose offset 0Ah holds the manager's name, where
+// programs look for a manager. Gives its far address.
+FarPtr ems_guarded_filter(FarPtr previous);
 // A far call to a routine that returns with RETF (the XMS driver's entry),
 // with the registers in and out.
 void far_call_routine(FarPtr routine, Registers& registers);

@@ -7,6 +7,9 @@ FreeDOS are key_steps.FeatureSteps.
 
 The programs after the menu (POPWAIT.COM) take no keys: they wait until a
 pop-up has held them still and then write.
+
+Each runs with the big tables in each place they can live: extended memory
+(DOSBox's default), expanded memory (xms=false) and our own data (neither).
 """
 
 import os
@@ -21,12 +24,14 @@ ARGS, REST = harness.arguments()
 
 
 class Features(FeatureSteps, unittest.TestCase):
+    settings = None   # DOSBox's defaults: the tables go to extended memory
+
     def start(self, autoexec, tools, files=None):
         programs = [os.path.join(ARGS.dos, "SPEECH.COM"), os.path.join(ARGS.dos, "QUORVANT.COM")]
         programs += [os.path.join(ARGS.tools, name) for name in tools]
         self.session = harness.Session(ARGS, programs,
                                        ["@echo off", "SPEECH.COM > NUL", "QUORVANT.COM"] + autoexec,
-                                       keyboard=True, files=files, clock=True)
+                                       keyboard=True, files=files, clock=True, settings=self.settings)
         self.addCleanup(self.session.close)
         self.assertTrue(self.session.wait_for_file("READY1.TXT", 60), self.session.dosbox_log())
 
@@ -48,6 +53,14 @@ class Features(FeatureSteps, unittest.TestCase):
         self.expect("ay", left)
         keys = self.finish("KEYS1.TXT")
         self.assertEqual(keys[:2], b"a\x1e")
+
+
+class FeaturesWithTablesInExpandedMemory(Features):
+    settings = {"dos": {"xms": "false", "ems": "true"}}
+
+
+class FeaturesWithTablesInOurData(Features):
+    settings = {"dos": {"xms": "false", "ems": "false"}}
 
 
 if __name__ == "__main__":

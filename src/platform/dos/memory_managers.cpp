@@ -1,23 +1,30 @@
-// Memory managers in the DOS build: the tables may go to extended memory.
-// A call into the XMS driver by another program comes through our guarded
-// entry (xms_ems.S) once we are resident, so no run of ours starts inside
-// it. Expanded memory is not used yet: INT 67h would need a guarded filter
-// that keeps the manager's device name at its segment's offset 0Ah, where
-// programs look for it.
+// Memory managers in the DOS build: the tables may go to extended memory
+// (expanded memory: see below). A call into the XMS driver or the EMS
+// manager by another program comes through our guarded entry or INT 67h
+// filter (xms_ems.S) once we are resident, so no run of ours starts inside
+// it.
 #include "platform/dos/dos.h"
 
 extern "C" {
 void dos_far_call(uint32_t routine, Registers* registers);
 extern uint8_t xms_guard[];
 extern uint8_t xms_driver_entry[];
+extern uint8_t ems_filter_block[];
+extern uint8_t ems_filter_previous[];
+extern uint8_t ems_filter_data[];
+extern uint8_t ems_filter_offset[];
 }
 
 extern const bool tables_may_use_xms = true;
-extern const bool tables_may_use_ems = false;
+extern const bool tables_may_use_ems = true;
 
 constinit bool tables_in_manager = false;
+constinit bool tables_in_expanded_memory = false;
 
-void set_tables_in_manager(bool in_manager) { tables_in_manager = in_manager; }
+void set_tables_in_manager(bool in_manager, bool expanded) {
+    tables_in_manager = in_manager;
+    tables_in_expanded_memory = expanded;
+}
 
 void far_call_routine(FarPtr routine, Registers& registers) {
     dos_far_call(static_cast<uint32_t>(routine.segment) << 16 | routine.offset, &registers);
@@ -28,4 +35,13 @@ STARTUP_ONLY FarPtr xms_guarded_entry(FarPtr driver_entry) {
     far_write16(code_segment, at, driver_entry.offset);
     far_write16(code_segment, static_cast<uint16_t>(at + 2), driver_entry.segment);
     return code_address(xms_guard);
+}
+
+STARTUP_ONLY FarPtr ems_guarded_filter(FarPtr previous) {
+    const uint16_t at = code_offset(ems_filter_previous);
+    far_write16(code_segment, at, previous.offset);
+    far_write16(code_segment, static_cast<uint16_t>(at + 2), previous.segment);
+    far_write16(code_segment, code_offset(ems_filter_data), data_segment);
+    return FarPtr{code_offset(ems_filter_offset),
+                  static_cast<uint16_t>(code_segment + code_offset(ems_filter_block) / 16)};
 }

@@ -178,6 +178,16 @@ int16_t handle_or_failure(bool ok) { return ok ? static_cast<int16_t>(dos_regist
 uint16_t count_or_nothing(bool ok) { return ok ? dos_registers.ax : 0; }
 } // namespace
 
+// Opened by name, asked by IOCTL 4400h whether it is a device (DX bit 7):
+// a file of that name on the drive is not one.
+STARTUP_ONLY bool dos_device_present(const char* name) {
+    const int16_t handle = file_open(name, 0);
+    if (handle < 0) return false;
+    const bool device = dos_call(0x4400, static_cast<uint16_t>(handle), 0, 0) && (dos_registers.dx & 0x80);
+    file_close(handle);
+    return device;
+}
+
 int16_t file_create(const char* path) {
     return handle_or_failure(dos_call(0x3C00, 0, 0, code_offset(path)));
 }
@@ -219,8 +229,10 @@ STARTUP_ONLY uint16_t program_start_up_top_segment() {
 }
 
 STARTUP_ONLY uint16_t program_top_segment() {
-    return static_cast<uint16_t>(
-        psp_segment + code_offset(tables_in_manager ? kept_top_paragraphs : resident_top_paragraphs));
+    const uint8_t* top = !tables_in_manager           ? resident_top_paragraphs
+                         : tables_in_expanded_memory ? kept_top_paragraphs
+                                                     : kept_xms_top_paragraphs;
+    return static_cast<uint16_t>(psp_segment + code_offset(top));
 }
 
 // ---- the speech driver ------------------------------------------------------------------

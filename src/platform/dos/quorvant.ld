@@ -7,8 +7,9 @@
  * above what is always kept: the start-up room, then the big tables' room
  * in the program's data (section .tables). When a memory manager takes the
  * big tables, going resident keeps everything up to the end of the resident
- * code and gives the rest back; otherwise everything up to the end of the
- * tables.
+ * code and gives the rest back (in extended memory, the code only the tables
+ * in expanded memory run, which lies last, too); otherwise everything up to
+ * the end of the tables.
  *
  * The start-up room is a buffer that is first used once the program is
  * resident (section .startup_room: the review snapshot when it stays in the
@@ -102,6 +103,10 @@ SECTIONS
         resident_code_start = .;
         *(.text .text.*)
         . = ALIGN(16);
+        /* What the tables in expanded memory alone run: kept only then. */
+        ems_code_start = .;
+        *(.ems_code .ems_code.*)
+        . = ALIGN(16);
         resident_code_end = .;
     }
     resident_code_size = resident_code_end - resident_code_start;
@@ -168,6 +173,7 @@ SECTIONS
     /* What stays resident (with the PSP), without and with a memory manager. */
     resident_top_paragraphs = tables_end / 16;
     kept_top_paragraphs = kept_end / 16;
+    kept_xms_top_paragraphs = (code_base + ems_code_start) / 16;
     /* What DOS allocates at load time, the PSP included. */
     load_paragraphs = (image_file_size - header_size + 0x100) / 16 + extra_paragraphs;
 

@@ -16,6 +16,13 @@ STARTUP_ROOM constinit uint8_t review_snapshot_bytes[table_size(Table::review_sn
 
 constexpr uint16_t menu_snapshot_at = (table_size(Table::dictionary) + 15u) & ~15u;
 constexpr uint16_t block_paragraphs = (menu_snapshot_at + table_size(Table::menu_snapshot) + 15u) / 16u;
+} // namespace
+
+// For the build's size report: never read by the program.
+extern "C" [[gnu::used]] STARTUP_TEXT const uint16_t tables_block_paragraphs = block_paragraphs;
+
+namespace {
+
 // 0 until the block is taken: the far tables then read as zeros and keep
 // nothing written (the start-up state empties the dictionary before).
 constinit uint16_t block = 0;

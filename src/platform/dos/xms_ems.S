@@ -85,6 +85,40 @@ xms_guard:
 xms_driver_entry:
         .long   0
 
+// INT 67h for everyone while the tables are in expanded memory: counts the
+// call in manager_busy while the manager carries it out. The filter's own
+// segment starts at ems_filter_block, so that the manager's name stands 10
+// bytes into it, where programs look for an EMS manager; everything it reads
+// of its own is addressed from there. In a section of its own, so that a
+// build that never uses expanded memory drops it.
+        .section .ems_code.filter, "ax"
+        .p2align 4
+        .globl  ems_filter_block, ems_filter_previous, ems_filter_data
+ems_filter_block:
+        .skip   10, 0
+        .ascii  "EMMXXXX0"
+ems_filter:                                     // ems_filter_block + 12h
+        pushw   %ds
+        movw    %cs:(ems_filter_data - ems_filter_block), %ds
+        incb    manager_busy
+        popw    %ds
+        pushfw
+        lcallw  *%cs:(ems_filter_previous - ems_filter_block)
+        pushw   %ds
+        movw    %cs:(ems_filter_data - ems_filter_block), %ds
+        decb    manager_busy
+        popw    %ds
+        // The manager answers in AH, not in the flags: the caller gets its
+        // own flags back, interrupts as they were (a manager returns from
+        // its INT with them off, as our INT found them).
+        iretw
+ems_filter_previous:
+        .long   0
+ems_filter_data:
+        .word   0
+        .set    ems_filter_offset, ems_filter - ems_filter_block
+        .globl  ems_filter_offset
+
         .bss
         .globl  manager_busy
 manager_busy:   .skip 1

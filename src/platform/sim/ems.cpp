@@ -3,9 +3,13 @@
 // 40h-48h and 4Eh. A page of the frame shows the logical page mapped there
 // (copied in when mapped, back out when another takes its place).
 #include <array>
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <functional>
 #include <vector>
 
+#include "pc/machine.h"
 #include "platform/sim/machine.h"
 
 namespace sim::detail {
@@ -34,6 +38,15 @@ std::vector<Handle> handles;   // handle h at handles[h] (handle 0 belongs to th
 std::vector<bool> page_used;
 Map frame;
 
+// Calls inside the manager now (more than one: a call from inside another),
+// and what runs inside the next one.
+int depth = 0;
+std::function<void()> during_next_call;
+
+// The program's guarded filter (ems_guarded_filter) and where it goes on to.
+constexpr uint16_t filter_segment = 0xC880;
+FarPtr filter_previous = {};
+
 // The foreground program's own pages, when it maps them.
 uint16_t foreground = 0;
 int wrong_interrupts = 0;
@@ -55,7 +68,20 @@ void set_mapping(int physical, Mapping m) {
 
 bool valid(uint16_t h) { return h < handles.size() && handles[h].used; }
 
+void carry_out(Registers& r);
+
 void manager(Registers& r) {
+    if (++depth > 1) sim::add_event("crash \"EMS manager entered again from inside a call\"");
+    if (during_next_call) {
+        const std::function<void()> during = during_next_call;
+        during_next_call = nullptr;
+        during();
+    }
+    carry_out(r);
+    --depth;
+}
+
+void carry_out(Registers& r) {
     const uint8_t function = high_byte(r.ax);
     uint8_t status = 0;
     switch (function) {
@@ -156,6 +182,8 @@ void ems_install() {
     frame = Map{};
     foreground = 0;
     wrong_interrupts = checked_interrupts = 0;
+    depth = 0;
+    during_next_call = nullptr;
     if (sim::setup().ems_pages == 0) return;
     const char name[] = "EMMXXXX0";
     for (int i = 0; i < 8; ++i) write8(linear(manager_segment, static_cast<uint16_t>(10 + i)), name[i]);
@@ -202,6 +230,28 @@ void sim::ems_foreground_maps_its_pages() {
         frame_memory(p)[0] = foreground_mark(p);
     }
 }
+
+FarPtr ems_guarded_filter(FarPtr previous) {
+    filter_previous = previous;
+    const char name[] = "EMMXXXX0";
+    for (int i = 0; i < 8; ++i) write8(linear(filter_segment, static_cast<uint16_t>(10 + i)), name[i]);
+    const FarPtr at{0x0012, filter_segment};
+    place_plain_routine(at, [](Registers& r) {
+        manager_busy = static_cast<uint8_t>(manager_busy + 1);
+        call_interrupt_routine(filter_previous, r);
+        manager_busy = static_cast<uint8_t>(manager_busy - 1);
+    });
+    return at;
+}
+
+// The one device the simulated DOS has: the EMS manager's, when it loaded it.
+bool dos_device_present(const char* name) {
+    std::string lower;
+    for (const char* c = name; *c; ++c) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    return lower == "emmxxxx0" && sim::setup().ems_pages != 0 && sim::setup().ems_device;
+}
+
+void sim::ems_during_next_call(const std::function<void()>& action) { during_next_call = action; }
 
 int sim::ems_wrong_interrupts() { return wrong_interrupts; }
 int sim::ems_checked_interrupts() { return checked_interrupts; }

@@ -68,6 +68,10 @@ struct Setup {
     // An EMS manager (INT 67h, page frame E000h) with this many 16 KB
     // pages; 0: none.
     uint16_t ems_pages = 0;
+    // Whether DOS knows that manager as its device EMMXXXX0. False: INT 67h
+    // and the name are there, left by a DOS that was booted over (FreeDOS
+    // booted inside DOSBox finds DOSBox's).
+    bool ems_device = true;
 };
 
 // A fresh machine: memory cleared, BIOS data area and vectors set up, events
@@ -198,6 +202,8 @@ std::string redirected_output();
 // tick landing there would. A call into the driver from inside another is
 // a "crash" event.
 void xms_during_next_call(const std::function<void()>& action);
+// The same for the next call to the EMS manager.
+void ems_during_next_call(const std::function<void()>& action);
 // Handles of extended and expanded memory not given back.
 int xms_handles_open();
 int ems_handles_open();

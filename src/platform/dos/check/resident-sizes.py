@@ -48,6 +48,16 @@ def symbol_owners(folder):
     return owners
 
 
+def word_at(elf, address):
+    """The 16-bit word a data symbol holds, from the image's contents."""
+    out = subprocess.run(["objdump", "-s", "--start-address=%d" % address,
+                          "--stop-address=%d" % (address + 2), elf],
+                         capture_output=True, text=True, check=True).stdout
+    line = [l for l in out.split("\n") if re.match(r"\s*[0-9a-f]+ [0-9a-f]{4}", l)][0]
+    data = bytes.fromhex(line.split()[1])
+    return data[0] | data[1] << 8
+
+
 def plain(name):
     return re.sub(r"\.(lto_priv|constprop|isra|part|cold)(\.\d+)?", "", name)
 
@@ -92,8 +102,10 @@ def main():
         print("%-10s" % s + "".join("%15d" % v for v in row) + "%10d" % sum(row))
     totals = [sum(table.get((s, k), 0) for s in systems) for k in KINDS]
     print("%-10s" % "all" + "".join("%15d" % v for v in totals) + "%10d" % sum(totals))
-    print("resident with the tables in XMS or EMS: %d bytes, in DOS memory: %d bytes (the PSP included)"
-          % (marks["kept_top_paragraphs"] * 16, marks["resident_top_paragraphs"] * 16))
+    print("resident with the tables in XMS: %d bytes, in EMS: %d bytes, in DOS memory: %d bytes "
+          "and a block of %d bytes for the tables (the PSP included)"
+          % (marks["kept_xms_top_paragraphs"] * 16, marks["kept_top_paragraphs"] * 16,
+             marks["resident_top_paragraphs"] * 16, word_at(elf, marks["tables_block_paragraphs"]) * 16))
     if top:
         print("largest:")
         for size, kind, owner, name in sorted(items, reverse=True)[:top]:
