@@ -1,7 +1,8 @@
 """SPEECH.COM and QUORVANT.COM loaded with LH in DOSBox, with its default
 upper memory (EMS on: one block of 63 KB) and with EMS off (127 KB); and
-with neither XMS nor EMS (no upper memory then), where the tables take a DOS
-memory block of their own. Passes
+with EMS alone (no upper memory then either), where the tables go to EMS;
+with neither XMS nor EMS, where the tables take a DOS memory block of their
+own. Passes
 when both programs went into upper memory each time, so that mem shows the
 same free conventional memory as before either was loaded, a second start
 finds the resident copy, and /U gives all of Quorvant's upper memory back.
@@ -103,6 +104,35 @@ class WithEms(LoadedHigh, unittest.TestCase):
 
 class WithoutEms(LoadedHigh, unittest.TestCase):
     ems = "false"
+
+
+class ExpandedMemoryOnly(LoadedHigh, unittest.TestCase):
+    """No XMS: no upper memory either, so both load low; the tables go to
+    EMS, so Quorvant keeps no block for them, and removal gives the pages
+    back."""
+    xms = "false"
+    ems = "true"
+
+    @classmethod
+    def free_ems_kb(cls, n):
+        found = re.search(r"(?im)^\s*(\d+)\S*\s.*free expanded", cls.files.get("MEM%d.TXT" % n, ""))
+        return found and int(found.group(1))
+
+    def test_lh_puts_speech_com_in_upper_memory(self):
+        self.assertIsNotNone(self.free_kb(1))
+
+    def test_lh_puts_quorvant_com_in_upper_memory(self):
+        # The program alone (no tables' block), its tables in two EMS pages.
+        self.assertIsNone(re.search(r"(?m)^block \d+ owner \d+ paragraphs \d+ name QUORVANT\n"
+                                    r"block \d+ owner \d+ paragraphs \d+ name QUORVANT$",
+                                    self.files.get("BLOCKS2.TXT", "")))
+        self.assertLess(int(self.free_kb(1)) - int(self.free_kb(2)), 40)
+        self.assertEqual(self.free_ems_kb(1) - self.free_ems_kb(2), 32)
+
+    def test_removal_gives_its_memory_back(self):
+        self.assertIsNotNone(self.free_kb(3))
+        self.assertEqual(self.free_kb(3), self.free_kb(1))
+        self.assertEqual(self.free_ems_kb(3), self.free_ems_kb(1))
 
 
 class WithoutManagers(LoadedHigh, unittest.TestCase):
