@@ -7,7 +7,8 @@ ratios to the run without Quorvant writing the same way; with --runs N,
 each case N times and the ratios' minimum, median and maximum. The flood
 cases write 10,000 lines as fast as they can and count the ticks they took,
 so their ratio is the run without Quorvant's ticks to theirs. --only TEXT
-runs the cases whose name holds TEXT (and the runs they are compared to).
+runs the cases whose name holds TEXT (and the runs they are compared to);
+--set dos.xms=false (repeatable) runs them all with that DOSBox setting.
 Asserts nothing. Run: python3 tests/e2e/bench_dos.py --dos build/dos --tools build/tests/e2e/dos
 With --freedos FLOPPY the same runs are made on FreeDOS, in QEMU (--machine
 qemu, the default) or booted in DOSBox (--machine dosbox).
@@ -21,6 +22,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox_harness as harness  # noqa: E402
 import freedos_harness  # noqa: E402
+
+
+SETTINGS = {}   # DOSBox settings over the harness's (--set section.name=value)
 
 
 def run(args, quorvant, menu_keys=None, writes="", tail=""):
@@ -41,7 +45,7 @@ def run(args, quorvant, menu_keys=None, writes="", tail=""):
                                           counted_time=True)
     else:
         session = harness.Session(args, programs, autoexec, keyboard=bool(menu_keys),
-                                  clock=bool(menu_keys))
+                                  clock=bool(menu_keys), settings=SETTINGS)
     with session:
         if menu_keys:
             if not session.wait_for_file("READY1.TXT", 60):
@@ -94,7 +98,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=1)
     parser.add_argument("--only", default="")
+    parser.add_argument("--set", action="append", default=[],
+                        help="a DOSBox setting, e.g. dos.xms=false (the tables then go to EMS)")
     extra, _ = parser.parse_known_args(sys.argv[1:])
+    for setting in extra.set:
+        place, value = setting.split("=", 1)
+        section, name = place.split(".", 1)
+        SETTINGS.setdefault(section, {})[name] = value
     chosen = [name for name, _ in CASES if extra.only in name]
     wanted = {options.get("writes", "") for name, options in CASES if name in chosen}
     cases = [(name, options) for name, options in CASES
