@@ -160,10 +160,7 @@ TEST_P(TablePlaces, TheDictionaryIsSavedLoadedAndSpoken) {
         EXPECT_TRUE(dictionary_slot(3).phonetic.equals("Pzebra"));
     });
     sim::clear_events();
-    sim::run([] {
-        SpeechLine.assign("a cat and a moose");
-        speak();
-    });
+    sim::run([] { speak(counted("a cat and a moose")); });
     EXPECT_EQ(spoken(), (std::vector<std::string>{"a <<~Pcat>> and a <<~Pmoose>>"}));
 }
 

@@ -85,10 +85,7 @@ TEST_F(HostileDictionaryFile, LoadsWhatItCanAndNeverReadsPastARecord) {
             EXPECT_LE(dictionary_slot(static_cast<uint8_t>(slot)).phonetic.length, 35);
         }
         sim::clear_events();
-        sim::run([] {
-            SpeechLine.assign("hello");
-            speak();
-        });
+        sim::run([] { speak(counted("hello")); });
         EXPECT_EQ(spoken(), std::vector<std::string>{c.hello_spoken});
         expect_no_crash();
     }

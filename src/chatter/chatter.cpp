@@ -116,11 +116,10 @@ bool marked() {
 }
 
 void chatter_flush() {
-    SpeechLine.assign(chatter_buffer);
-    chatter_buffer.clear();
     // While the marker finds no room, the phrase after it is dropped too; the
     // stretch ends with the first phrase the driver takes.
-    if (marked()) speak();
+    if (marked()) speak(chatter_buffer);
+    chatter_buffer.clear();
     if (!driver_dropped) {
         skipping = nothing_skipped;
         return;

@@ -30,7 +30,7 @@ void reset_chatter();
 FarPtr int10_hook(Registers& registers);
 // Kit slot 4.
 void chatter_callback(FarPtr unused);
-// SpeechLine := buffer, buffer emptied, speak.
+// The buffer spoken, then emptied.
 void chatter_flush();
 // The quiet-spell flush of the background routine.
 void chatter_quiet_tick();

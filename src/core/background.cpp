@@ -30,8 +30,7 @@ void watch_scan_line() {
     read_screen_row(scan_line, active_start_column(), active_end_column(), scan_text);
     if (scan_text.equals(last_scan_text)) return;
     last_scan_text.assign(scan_text);
-    SpeechLine.assign(scan_text);
-    speak();
+    speak(scan_text);
 }
 
 uint8_t advanced(uint8_t index) {
@@ -72,15 +71,16 @@ bool echo_one_key() {
         ring_read_index = advanced(read);
     } while (cut && ring_count != 0);
     if (cut) return true;
-    SpeechLine.clear();
-    if (const uint8_t* name = key_name(code)) SpeechLine.append_bytes(name + 1, name[0]);
-    if (is_modifier(code) && SpeechLine.equals(last_key_name)) {
+    CountedString<key_name_capacity> said;
+    said.clear();
+    if (const uint8_t* name = key_name(code)) said.append_bytes(name + 1, name[0]);
+    if (is_modifier(code) && said.equals(last_key_name)) {
         take_back_voice();
         work_pending = 0;
         return false;
     }
-    last_key_name.assign(SpeechLine);
-    speak();
+    last_key_name.assign(said);
+    speak(said);
     return true;
 }
 

@@ -256,9 +256,7 @@ public:
             prepare_once();
             const std::string text = w[1].substr(0, 255);
             return run([text] {
-                SpeechLine.length = static_cast<uint8_t>(text.size());
-                for (size_t i = 0; i < text.size(); ++i) SpeechLine.text[i] = static_cast<uint8_t>(text[i]);
-                speak();
+                speak(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint8_t>(text.size()));
             });
         }
         if (c == "dictionary-load") {
