@@ -226,7 +226,7 @@ TEST(TablesInXms, ATickInsideAnotherProgramsDriverCallStartsNothing) {
     ASSERT_TRUE(start_resident(setup));
     ASSERT_EQ(table_place(), TablePlace::xms);
     sim::run([] {
-        key_echo_on = true;
+        key_echo.on = true;
         dictionary_insert(CountedString<2>{2, {'a', 'y'}}.raw(), CountedString<2>{2, {'e', 'h'}}.raw());
     });
     sim::clear_events();

@@ -61,7 +61,7 @@ FarPtr int10_hook(Registers& registers) {
     captured_call.cx = registers.cx;
     captured_call.es = registers.es;
     captured_call.bp = registers.bp;
-    kit_call_user(kit_id_number, FarPtr{0, 0});
+    kit_call_user(installation.kit_id_number, FarPtr{0, 0});
     // The BIOS carries the call out and returns straight to the caller.
     return old_int10;
 }

@@ -118,7 +118,7 @@ void status_report() {
     }
     Message said;
     said.assign("Say keys as you type=");
-    said.append(key_echo_on ? "on" : "off");
+    said.append(key_echo.on ? "on" : "off");
     speak(said);
     review_row = row;
     console_goto(column, row);
@@ -270,9 +270,9 @@ void window_command() {
 
 void print_screen() {
     // A machine without a Print Screen routine has nothing to call.
-    if (is_null(old_int5)) return;
+    if (is_null(installation.record.old_int5)) return;
     Registers registers = {};
-    call_interrupt_routine(old_int5, registers);
+    call_interrupt_routine(installation.record.old_int5, registers);
 }
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }

@@ -199,8 +199,8 @@ void toggle_tracking() {
 void tracking_restart() { fresh = true; }
 
 void tracking_key(uint8_t code) {
-    if (!tracking_on || code == 0 || code >= scan::released || shift_key(code) || menu_active ||
-        popup_entered || review_requested)
+    if (!tracking_on || code == 0 || code >= scan::released || shift_key(code) || requests.menu_active ||
+        requests.popup_entered || requests.review_requested)
         return;
     if (!key_waiting) key_cursor = cursor_word();
     const uint8_t shifts = far_read8(bios_data::segment, bios_data::shift_flags);
@@ -210,7 +210,7 @@ void tracking_key(uint8_t code) {
 
 void follow_screen() {
     Geometry g;
-    if (!tracking_on || menu_active || popup_entered || !geometry(g)) return;
+    if (!tracking_on || requests.menu_active || requests.popup_entered || !geometry(g)) return;
     if (fresh) {
         // Keys that review mode or the menu read are not the program's.
         fresh = false;
