@@ -63,18 +63,18 @@ void prepare_machine() {
 }
 
 void BM_copy_line(benchmark::State& state) {
+    CountedString<255> copy{};
     for (auto _ : state) {
-        SpeechLine.assign(line);
-        benchmark::DoNotOptimize(SpeechLine);
+        copy.assign(line);
+        benchmark::DoNotOptimize(copy);
     }
 }
 BENCHMARK(BM_copy_line);
 
 void BM_speak_full_line(benchmark::State& state) {
     for (auto _ : state) {
-        SpeechLine.assign(line);
-        speak();
-        benchmark::DoNotOptimize(SpeechLine);
+        speak(line);
+        benchmark::DoNotOptimize(line);
     }
 }
 BENCHMARK(BM_speak_full_line);

@@ -51,15 +51,15 @@ void use_table() {
             fuzz::fail("insertion point beyond the count");
         }
     }
-    // A text of the loaded words, as long as the SpeechLine takes.
-    SpeechLine.clear();
-    for (uint16_t slot = 1; slot <= dictionary_capacity && SpeechLine.length < 255; ++slot) {
+    // A text of the loaded words, as long as a spoken line takes.
+    CountedString<255> line{};
+    for (uint16_t slot = 1; slot <= dictionary_capacity && line.length < 255; ++slot) {
         const DictionaryEntry& entry = dictionary_slot(static_cast<uint8_t>(slot));
         if (entry.word.empty()) continue;
-        SpeechLine.append(entry.word);
-        SpeechLine.append(' ');
+        line.append(entry.word);
+        line.append(' ');
     }
-    speak();
+    speak(line);
     bool aborted = false;
     spell(dictionary_slot(1).word, aborted);
     spell(dictionary_slot(1).phonetic, aborted);

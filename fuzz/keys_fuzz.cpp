@@ -62,7 +62,7 @@ void press_key(uint8_t code) {
 }
 
 bool nothing_waits() {
-    return !menu_active && !review_requested && !popup_entered && !popup_requested;
+    return !requests.menu_active && !requests.review_requested && !requests.popup_entered && !requests.popup_requested;
 }
 
 // The last row or column of the screen as a user would type it into a
@@ -98,8 +98,8 @@ void leave_everything() {
             if (event != "tone 880 1") events.push_back(event);   // the key clicks
         for (size_t i = events.size() > 30 ? events.size() - 30 : 0; i < events.size(); ++i)
             fprintf(stderr, "event: %s\n", events[i].c_str());
-        fprintf(stderr, "menu %d, review asked %d, pop-up entered %d, pop-up asked %d\n", menu_active,
-                review_requested, popup_entered, popup_requested);
+        fprintf(stderr, "menu %d, review asked %d, pop-up entered %d, pop-up asked %d\n", requests.menu_active,
+                requests.review_requested, requests.popup_entered, requests.popup_requested);
         for (const std::string& row : sim::screen_dump()) fprintf(stderr, "screen |%s|\n", row.c_str());
         fuzz::fail("a routine never let the user out");
     }
@@ -149,11 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         chatter_hooks_off();
         reset_start_up_state();
         send_voice_settings();
-        installed = true;
-        key_echo_on = switches & 1;
+        installation.installed = true;
+        key_echo.on = switches & 1;
         chatter_on = switches & 2;
         set_vector(0x10, chatter_on ? entry_address(Entry::video) : old_int10);
-        scan_line = (switches & 4) ? cursor_row : 0;
+        scan_line.row = (switches & 4) ? cursor_row : 0;
     });
     sim::clear_events();
 

@@ -14,7 +14,7 @@ class KeyEcho : public Resident {
 protected:
     void SetUp() override {
         Resident::SetUp();
-        key_echo_on = true;
+        key_echo.on = true;
     }
 };
 
@@ -75,7 +75,7 @@ TEST_F(KeyEcho, SpeaksKeyNamesAndAHeldModifierOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start();
-        key_echo_on = true;
+        key_echo.on = true;
         c.keys();
         background_run(20);
         // Every text counts here: a key without a name must not say even "".
@@ -92,7 +92,7 @@ TEST_F(KeyEcho, SpeaksOneKeyPerRun) {
     background_run();
     EXPECT_EQ(spoken(), (std::vector<std::string>{"left shift", "alt"}));
     // Keys queued before key echo is switched off are still spoken.
-    key_echo_on = false;
+    key_echo.on = false;
     sim::press("CapsLock");
     background_run(3);
     EXPECT_EQ(spoken(), (std::vector<std::string>{"left shift", "alt", "right shift"}));
@@ -126,7 +126,7 @@ TEST_F(KeyEcho, KeysTypedFasterThanTheyCanBeNamedAreCutByTheNext) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start();
-        key_echo_on = true;
+        key_echo.on = true;
         c.keys();
         background_run(30);
         EXPECT_EQ(sim::utterances(), c.said);
@@ -157,7 +157,7 @@ TEST_F(KeyEcho, EveryInterruptClicksAndReachesTheBios) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "echo " << c.echo << ", " << c.codes.size() << " codes");
         start();
-        key_echo_on = c.echo;
+        key_echo.on = c.echo;
         sim::scan_codes(c.codes);
         EXPECT_EQ(count_events(click), static_cast<int>(c.codes.size()));
         background_run(8);
@@ -166,7 +166,7 @@ TEST_F(KeyEcho, EveryInterruptClicksAndReachesTheBios) {
         }
     }
     start();
-    key_echo_on = false;
+    key_echo.on = false;
     sim::press("a");
     EXPECT_EQ(sim::keys_waiting(), 1) << "the key still reaches the BIOS";
 }
@@ -229,7 +229,7 @@ TEST(KeyEchoWithoutKeyRoutine, QueuesNothingButStillClicks) {
     sim::power_on(setup);
     ASSERT_EQ(sim::start(""), sim::stayed_resident);
     sim::clear_events();
-    key_echo_on = true;
+    key_echo.on = true;
     sim::type("abc");
     EXPECT_EQ(count_events(click), 6);
     background_run(6);

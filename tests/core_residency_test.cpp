@@ -88,9 +88,9 @@ TEST(FirstStart, WritesTheStateRecordByteForByte) {
 
     const RecordBytes r = state_file_record();
     ASSERT_TRUE(r.whole);
-    EXPECT_EQ(r.id_number, kit_id_number);
+    EXPECT_EQ(r.id_number, installation.kit_id_number);
     EXPECT_EQ(r.old_int5, print_before);
-    EXPECT_EQ(r.old_int9, old_int9);
+    EXPECT_EQ(r.old_int9, installation.record.old_int9);
     EXPECT_FALSE(r.old_int9 == entry_address(Entry::keyboard));
     EXPECT_EQ(r.old_int10, video_before);
     EXPECT_EQ(r.patch_segment, key_routine.segment);
@@ -160,13 +160,13 @@ TEST(KeyRoutinePatch, PatchesOnlyTheDriversOwnRoutine) {
             EXPECT_EQ(r.patch_segment, 0x1234);
             EXPECT_EQ(r.patch_offset, 0x0100);
             EXPECT_EQ(r.patch_saved_word, word_before);
-            EXPECT_EQ(int7e_routine, at);
+            EXPECT_EQ(installation.int7e_routine, at);
         } else {
             EXPECT_EQ(sim::peek16(0x1234, 0x0122), word_before);
             EXPECT_EQ(r.patch_segment, 0);
             EXPECT_EQ(r.patch_offset, 0);
             EXPECT_EQ(r.patch_saved_word, 0);
-            EXPECT_TRUE(is_null(int7e_routine));
+            EXPECT_TRUE(is_null(installation.int7e_routine));
         }
 
         ASSERT_EQ(sim::start("/U"), 1);
@@ -253,7 +253,7 @@ TEST_F(SecondStart, RefusesWithoutARecordOfTheResidentCopy) {
     const Case cases[] = {
         {"no state file", nullptr},
         {"record of another copy",
-         [](std::string& b) { put_word(b, 0, static_cast<uint16_t>(kit_id_number + 1)); }},
+         [](std::string& b) { put_word(b, 0, static_cast<uint16_t>(installation.kit_id_number + 1)); }},
         {"record marked invalid", [](std::string& b) { put_word(b, 0, 0xFFFF); }},
         {"cut short", [](std::string& b) { b = b.substr(0, 12); }},
         {"empty file", [](std::string& b) { b.clear(); }},

@@ -19,9 +19,9 @@ protected:
         sim::put_text(1, 1, "first row of the program");
     }
     static void expect_idle() {
-        EXPECT_FALSE(review_requested);
-        EXPECT_FALSE(popup_requested);
-        EXPECT_FALSE(popup_entered);
+        EXPECT_FALSE(requests.review_requested);
+        EXPECT_FALSE(requests.popup_requested);
+        EXPECT_FALSE(requests.popup_entered);
     }
 };
 
@@ -31,13 +31,13 @@ TEST_F(ReviewRequest, PrintScreenLeadsThroughThePopUpIntoReviewMode) {
         sim::clear_events();
         sim::press("PrintScreen");
         EXPECT_EQ(count_events("print"), 0) << "Print Screen never prints";
-        EXPECT_TRUE(review_requested);
+        EXPECT_TRUE(requests.review_requested);
 
         // First run: the pop-up is asked for; the kit gives it before the next.
         background_run();
         EXPECT_FALSE(was_said(entered));
-        EXPECT_FALSE(popup_requested);
-        EXPECT_TRUE(popup_entered);
+        EXPECT_FALSE(requests.popup_requested);
+        EXPECT_TRUE(requests.popup_entered);
 
         // Second run: review mode, which waits for keys.
         background_run();
@@ -87,19 +87,19 @@ TEST_F(ReviewRequest, ChatterHookIsOffDuringReviewAndBackAfter) {
 TEST_F(ReviewRequest, InsideTheMenuReviewRunsOnTopOfIt) {
     through_menu({"c"});
     sim::press("Ctrl+Alt+1");
-    ASSERT_TRUE(menu_active);
+    ASSERT_TRUE(requests.menu_active);
     sim::clear_events();
     sim::press("PrintScreen");
     background_run();
     EXPECT_TRUE(was_said(entered));
     sim::press("Esc");
     EXPECT_TRUE(was_said(left));
-    EXPECT_FALSE(review_requested);
-    EXPECT_TRUE(popup_entered) << "the menu is still running";
-    EXPECT_TRUE(menu_active);
+    EXPECT_FALSE(requests.review_requested);
+    EXPECT_TRUE(requests.popup_entered) << "the menu is still running";
+    EXPECT_TRUE(requests.menu_active);
     EXPECT_EQ(sim::vector(0x10), old_int10) << "chatter's hook waits for the menu to end";
     sim::press("5");
-    EXPECT_FALSE(menu_active);
+    EXPECT_FALSE(requests.menu_active);
     EXPECT_EQ(sim::vector(0x10), entry_address(Entry::video));
     expect_idle();
 }
@@ -108,7 +108,7 @@ TEST_F(ReviewRequest, GraphicsModeGivesTheBeepThenTheNotice) {
     sim::set_video_mode(0x12);
     sim::press("PrintScreen");
     background_run();
-    EXPECT_TRUE(popup_requested);
+    EXPECT_TRUE(requests.popup_requested);
     background_run();
     const std::vector<std::string> events = sim::events();
     const auto beep = std::find(events.begin(), events.end(), "beep");

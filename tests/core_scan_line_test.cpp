@@ -14,7 +14,7 @@ protected:
         Resident::SetUp();
         sim::fill_screen(' ');
         sim::put_text(5, 1, "Total: 42");
-        scan_line = 5;
+        scan_line.row = 5;
     }
     static void set_columns(uint8_t first, uint8_t last) {
         active_start_column() = first;
@@ -76,7 +76,7 @@ TEST_F(ScanLine, OnlyTheFirstEightyColumnsOfAWideWindowCount) {
 }
 
 TEST_F(ScanLine, WaitsWhileKeysAreQueued) {
-    key_echo_on = true;
+    key_echo.on = true;
     sim::press("a");
     background_run();
     EXPECT_EQ(spoken(), (std::vector<std::string>{"ay"}));

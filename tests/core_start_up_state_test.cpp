@@ -26,29 +26,29 @@ struct Part {
 };
 
 const Part parts[] = {
-    {"key echo", [] { key_echo_on = true; }, [] { return numbers({key_echo_on}); }},
-    {"scan line", [] { scan_line = 7; }, [] { return numbers({scan_line}); }},
+    {"key echo", [] { key_echo.on = true; }, [] { return numbers({key_echo.on}); }},
+    {"scan line", [] { scan_line.row = 7; }, [] { return numbers({scan_line.row}); }},
     {"requests",
      [] {
-         review_requested = true;
-         popup_requested = true;
-         popup_entered = true;
-         menu_active = true;
+         requests.review_requested = true;
+         requests.popup_requested = true;
+         requests.popup_entered = true;
+         requests.menu_active = true;
      },
-     [] { return numbers({review_requested, popup_requested, popup_entered, menu_active}); }},
+     [] { return numbers({requests.review_requested, requests.popup_requested, requests.popup_entered, requests.menu_active}); }},
     {"last key and scan texts",
      [] {
-         last_key_name.assign("Enter");
-         last_scan_text.assign("a row");
+         key_echo.last_name.assign("Enter");
+         scan_line.last_text.assign("a row");
      },
-     [] { return text_of(last_key_name.raw()) + "|" + text_of(last_scan_text.raw()); }},
+     [] { return text_of(key_echo.last_name.raw()) + "|" + text_of(scan_line.last_text.raw()); }},
     {"key ring",
      [] {
-         ring_write_index = 3;
-         ring_read_index = 2;
-         ring_count = 2;
+         key_echo.write_index = 3;
+         key_echo.read_index = 2;
+         key_echo.count = 2;
      },
-     [] { return numbers({ring_write_index, ring_read_index, ring_count}); }},
+     [] { return numbers({key_echo.write_index, key_echo.read_index, key_echo.count}); }},
     {"read windows",
      [] {
          for (uint8_t n = 1; n <= window_count; ++n) set_window(n, Window{2, 9, 3, 40});
@@ -96,8 +96,8 @@ const Part parts[] = {
                 text_of(chatter_buffer.raw());
      }},
     {"speech link", [] { driver_paced = true; }, [] { return numbers({driver_paced}); }},
-    {"identifier", [] { resident_identifier.assign("SOMEONE"); },
-     [] { return text_of(resident_identifier.raw()); }},
+    {"identifier", [] { installation.resident_identifier.assign("SOMEONE"); },
+     [] { return text_of(installation.resident_identifier.raw()); }},
 };
 
 class StartUpState : public Resident {};
@@ -111,7 +111,7 @@ TEST_F(StartUpState, PutsBackWhatEverySubsystemChanged) {
 
     sim::run([] { reset_start_up_state(); });
     for (size_t i = 0; i < std::size(parts); ++i) EXPECT_EQ(parts[i].read(), fresh[i]) << parts[i].name;
-    EXPECT_FALSE(installed) << "a start goes resident only after the reset";
+    EXPECT_FALSE(installation.installed) << "a start goes resident only after the reset";
 }
 
 } // namespace

@@ -160,10 +160,7 @@ TEST_F(DictionaryFileTest, OversizedLengthBytesAreCutToTheirFields) {
 
     // Speaking with them reads nothing past a record.
     sim::clear_events();
-    sim::run([] {
-        SpeechLine.assign("aaaaaaaaaaaaaaaaaaaa");
-        speak();
-    });
+    sim::run([] { speak(counted("aaaaaaaaaaaaaaaaaaaa")); });
     EXPECT_EQ(sim::utterances(), std::vector<std::string>{"<<~" + std::string(35, 'b') + ">>"});
 }
 

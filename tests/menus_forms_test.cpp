@@ -208,7 +208,7 @@ TEST_F(MenusForms, ScanLineFormAcceptsZeroToTheLastRow) {
         SCOPED_TRACE(c.name);
         power_on();
         sim::set_geometry(c.rows, 80);
-        scan_line = c.current;
+        scan_line.row = c.current;
         begin([] { scan_line_form(); });
         EXPECT_EQ(row_text(1), "CHANGE SCAN/UPDATE SCREEN LINE.");
         EXPECT_TRUE(row_in_attribute(1, heading_attribute));
@@ -216,11 +216,11 @@ TEST_F(MenusForms, ScanLineFormAcceptsZeroToTheLastRow) {
         EXPECT_TRUE(row_in_attribute(15, text_attribute));
         for (size_t i = 0; i < c.keys.size(); ++i) {
             EXPECT_FALSE(finished()) << "ended before key " << c.keys[i];
-            EXPECT_EQ(scan_line, c.current) << "changed before the form ended";
+            EXPECT_EQ(scan_line.row, c.current) << "changed before the form ended";
             sim::press(c.keys[i]);
         }
         ASSERT_TRUE(finished());
-        EXPECT_EQ(scan_line, c.result);
+        EXPECT_EQ(scan_line.row, c.result);
         EXPECT_TRUE(row_blank(1));
     }
 }

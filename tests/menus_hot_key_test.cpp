@@ -27,9 +27,9 @@ protected:
 TEST_F(MenusHotKey, OpensTheMenuAndPutsTheProgramBack) {
     pop_up();
     EXPECT_EQ(row_text(1), "QUORVANT MAIN MENU.");
-    EXPECT_TRUE(menu_active);
+    EXPECT_TRUE(requests.menu_active);
     sim::press("5");
-    EXPECT_FALSE(menu_active);
+    EXPECT_FALSE(requests.menu_active);
     EXPECT_EQ(sim::screen_dump(), before);
     EXPECT_EQ(sim::attribute_at(12, 30), 0x1E);
     uint8_t column, row;
@@ -59,7 +59,7 @@ TEST_F(MenusHotKey, AHeldKeyDoesNotCutTheOpening) {
     EXPECT_TRUE(opened);
     sim::release("x");
     sim::press("5");
-    EXPECT_FALSE(menu_active);
+    EXPECT_FALSE(requests.menu_active);
 }
 
 TEST_F(MenusHotKey, ChatterSwitchedOnInTheMenuHearsTheProgramAfterwards) {

@@ -39,8 +39,8 @@ TEST_F(MenusMainMenu, ShowsTheStartUpValues) {
     for (uint8_t row : {3, 4, 5, 6, 7, 8, 9, 17, 18, 19, 20, 21, 22, 23, 24})
         EXPECT_TRUE(row_blank(row)) << "row " << int(row);
     EXPECT_EQ(sim::attribute_at(24, 1), text_attribute) << "cleared in the text attribute";
-    EXPECT_TRUE(menu_active);
-    EXPECT_TRUE(popup_entered);
+    EXPECT_TRUE(requests.menu_active);
+    EXPECT_TRUE(requests.popup_entered);
     uint8_t start_line, end_line;
     sim::cursor_shape(start_line, end_line);
     EXPECT_EQ(start_line, 2);
@@ -62,7 +62,7 @@ TEST_F(MenusMainMenu, OtherKeysOnlyRedraw) {
         sim::press(key);
         EXPECT_FALSE(finished()) << key;
         EXPECT_EQ(sim::screen_dump(), menu) << key;
-        EXPECT_TRUE(menu_active) << key;
+        EXPECT_TRUE(requests.menu_active) << key;
     }
     EXPECT_TRUE(sim::utterances().empty());
     EXPECT_EQ(active_window, 1);
@@ -133,22 +133,22 @@ TEST_F(MenusMainMenu, KeyFivePutsTheScreenBack) {
     EXPECT_EQ(row, 9);
     EXPECT_EQ(start_line, 11);
     EXPECT_EQ(end_line, 12);
-    EXPECT_FALSE(menu_active);
-    EXPECT_FALSE(popup_entered);
+    EXPECT_FALSE(requests.menu_active);
+    EXPECT_FALSE(requests.popup_entered);
 }
 
 TEST_F(MenusMainMenu, ReviewRequestIsOnlyAcknowledged) {
     sim::put_text(3, 3, "busy program");
     sim::set_cursor(5, 6);
     const std::vector<std::string> before = sim::screen_dump();
-    review_requested = true;
-    popup_requested = true;
+    requests.review_requested = true;
+    requests.popup_requested = true;
     open();
     ASSERT_TRUE(finished());
-    EXPECT_FALSE(popup_requested);
-    EXPECT_TRUE(popup_entered);
-    EXPECT_FALSE(menu_active);
-    EXPECT_TRUE(review_requested);
+    EXPECT_FALSE(requests.popup_requested);
+    EXPECT_TRUE(requests.popup_entered);
+    EXPECT_FALSE(requests.menu_active);
+    EXPECT_TRUE(requests.review_requested);
     EXPECT_EQ(sim::screen_dump(), before);
     EXPECT_TRUE(sim::events().empty());
     uint8_t column, row;
@@ -221,7 +221,7 @@ TEST_F(MenusHeldKey, CannotCutTheOpeningShort) {
     sim::press("x");
     EXPECT_FALSE(stop_after("In quorvant main."));
     EXPECT_TRUE(same_address(sim::vector(0x7E), driver_routine));
-    EXPECT_TRUE(same_address(int7e_routine, driver_routine));
+    EXPECT_TRUE(same_address(installation.int7e_routine, driver_routine));
     // The x only redraws the menu.
     EXPECT_EQ(row_text(1), "QUORVANT MAIN MENU.");
 
@@ -252,7 +252,7 @@ TEST_F(MenusMainMenu, WorksWithoutADriver) {
     ASSERT_TRUE(finished());
     EXPECT_TRUE(sim::utterances().empty());
     EXPECT_EQ(active_window, 2);
-    EXPECT_FALSE(menu_active);
+    EXPECT_FALSE(requests.menu_active);
 }
 
 } // namespace

@@ -164,10 +164,7 @@ TEST_P(TablePlaces, TheDictionaryIsSavedLoadedAndSpoken) {
         EXPECT_TRUE(dictionary_slot(3).phonetic.equals("Pzebra"));
     });
     sim::clear_events();
-    sim::run([] {
-        SpeechLine.assign("a cat and a moose");
-        speak();
-    });
+    sim::run([] { speak(counted("a cat and a moose")); });
     EXPECT_EQ(spoken(), (std::vector<std::string>{"a <<~Pcat>> and a <<~Pmoose>>"}));
 }
 
@@ -233,7 +230,7 @@ TEST(TablesInXms, ATickInsideAnotherProgramsDriverCallStartsNothing) {
     ASSERT_TRUE(start_resident(setup));
     ASSERT_EQ(table_place(), TablePlace::xms);
     sim::run([] {
-        key_echo_on = true;
+        key_echo.on = true;
         dictionary_insert(CountedString<2>{2, {'a', 'y'}}.raw(), CountedString<2>{2, {'e', 'h'}}.raw());
     });
     sim::clear_events();
@@ -278,7 +275,7 @@ TEST(TablesInEms, ATickInsideAnotherProgramsManagerCallStartsNothing) {
     for (uint16_t i = 0; i < 8; ++i) name += static_cast<char>(sim::peek8(filter.segment, static_cast<uint16_t>(10 + i)));
     EXPECT_EQ(name, "EMMXXXX0");
     sim::run([] {
-        key_echo_on = true;
+        key_echo.on = true;
         dictionary_insert(CountedString<2>{2, {'a', 'y'}}.raw(), CountedString<2>{2, {'e', 'h'}}.raw());
     });
     sim::clear_events();

@@ -319,7 +319,7 @@ TEST_F(ReviewCommands, PrintScreenCallsThePreviousRoutineAndReturns) {
         ++calls;
         sim::add_event("old print screen");
     });
-    sim::run([&] { old_int5 = routine; });
+    sim::run([&] { installation.record.old_int5 = routine; });
     enter(1, 1);
     mark_events();
     sim::press("z");
@@ -332,7 +332,7 @@ TEST_F(ReviewCommands, PrintScreenCallsThePreviousRoutineAndReturns) {
     // Review mode goes on.
     EXPECT_EQ(press("x"), (Events{unrecognised_tone, acknowledgement}));
     // Without a routine there is nothing to call.
-    sim::run([] { old_int5 = FarPtr{0, 0}; });
+    sim::run([] { installation.record.old_int5 = FarPtr{0, 0}; });
     EXPECT_EQ(press("Z"), Events{acknowledgement});
 }
 
@@ -340,9 +340,9 @@ TEST_F(ReviewCommands, KeyEchoAndVoiceCommands) {
     power_on();
     enter(1, 1);
     EXPECT_EQ(press("E"), Events{acknowledgement});
-    sim::run([] { EXPECT_TRUE(key_echo_on); });
+    sim::run([] { EXPECT_TRUE(key_echo.on); });
     EXPECT_EQ(press("e"), Events{acknowledgement});
-    sim::run([] { EXPECT_FALSE(key_echo_on); });
+    sim::run([] { EXPECT_FALSE(key_echo.on); });
     press("p");
     press("S");
     press("o");

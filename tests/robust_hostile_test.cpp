@@ -85,10 +85,7 @@ TEST_F(HostileDictionaryFile, LoadsWhatItCanAndNeverReadsPastARecord) {
             EXPECT_LE(dictionary_slot(static_cast<uint8_t>(slot)).phonetic.length, 35);
         }
         sim::clear_events();
-        sim::run([] {
-            SpeechLine.assign("hello");
-            speak();
-        });
+        sim::run([] { speak(counted("hello")); });
         EXPECT_EQ(spoken(), std::vector<std::string>{c.hello_spoken});
         expect_no_crash();
     }
@@ -268,13 +265,13 @@ TEST_F(HostileFlood, AThousandKeysWithKeyEchoOnStayInsideTheRing) {
         burst.push_back(static_cast<uint8_t>((0x10 + i % 10) | 0x80));
     }
     sim::scan_codes(burst);
-    EXPECT_LE(ring_count, key_ring_size);
-    EXPECT_GE(ring_read_index, 1);
-    EXPECT_LE(ring_read_index, key_ring_size);
-    EXPECT_GE(ring_write_index, 1);
-    EXPECT_LE(ring_write_index, key_ring_size);
+    EXPECT_LE(key_echo.count, key_ring_size);
+    EXPECT_GE(key_echo.read_index, 1);
+    EXPECT_LE(key_echo.read_index, key_ring_size);
+    EXPECT_GE(key_echo.write_index, 1);
+    EXPECT_LE(key_echo.write_index, key_ring_size);
     background_run(1100);
-    EXPECT_EQ(ring_count, 0);
+    EXPECT_EQ(key_echo.count, 0);
     // Letters that reached the BIOS buffer cut the names before them; once it
     // is full the rest cut nothing. The newest key in the ring is named last.
     EXPECT_LE(spoken().size(), key_ring_size);
@@ -328,7 +325,7 @@ TEST_F(HostileState, TheWindowFormCanBeLeftOnAScreenOfNoColumns) {
     start();
     sim::set_geometry(25, 0);
     for (const char* key : {"Ctrl+Alt+1", "1", "Esc", "Esc", "Esc", "Esc", "5"}) sim::press(key);
-    EXPECT_FALSE(menu_active);
+    EXPECT_FALSE(requests.menu_active);
     expect_no_crash();
 }
 
@@ -344,8 +341,8 @@ TEST_F(HostileState, ARowByteOfFFhStillLetsTheUserOut) {
         sim::idle();
     }
     for (const char* key : {"W", "Esc", "Esc", "Esc", "Esc", "Esc"}) sim::press(key);
-    EXPECT_FALSE(review_requested);
-    EXPECT_FALSE(popup_entered);
+    EXPECT_FALSE(requests.review_requested);
+    EXPECT_FALSE(requests.popup_entered);
     const std::vector<std::string> heard = sim::utterances();
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.back(), "Out of screen review mode.");
@@ -364,7 +361,7 @@ TEST_F(HostileState, APageBeyondTheVideoSegmentTouchesNoOtherMemory) {
     for (uint16_t at = 0; at < 0x400; at += 2) vectors.push_back(sim::peek16(0, at));
     sim::press("Ctrl+Alt+1");
     sim::press("5");
-    EXPECT_FALSE(menu_active);
+    EXPECT_FALSE(requests.menu_active);
     EXPECT_EQ(spoken(), (std::vector<std::string>{"In quorvant main.", "Out of quorvant main."}));
     for (uint16_t at = 0; at < 0x400; at += 2)
         EXPECT_EQ(sim::peek16(0, at), vectors[at / 2]) << "vector table word " << at;
@@ -377,7 +374,7 @@ TEST_F(HostileState, APageBeyondTheVideoSegmentTouchesNoOtherMemory) {
 TEST_F(HostileState, FarReadsIntoTheProgramsDataStayInsideTheObject) {
     start();
     std::string bytes = sim::read_file("quorvant.dat");
-    const FarPtr identifier = data_address(resident_identifier.raw(), sizeof resident_identifier);
+    const FarPtr identifier = data_address(installation.resident_identifier.raw(), sizeof installation.resident_identifier);
     put_word(bytes, 14, identifier.segment);
     put_word(bytes, 16, static_cast<uint16_t>(identifier.offset));
     sim::write_file("quorvant.dat", bytes);

@@ -171,10 +171,11 @@ TEST(ScreenReadWindows, ATallScreenKeepsFiftyRowsAndReadsTheRestAsEmpty) {
         EXPECT_TRUE(line_table_entry(0).empty());
         cut_words(55);
         EXPECT_EQ(WordTable.count, 0);
-        SpeechLine.assign("stale");
+        speech_link_init();
+        sim::clear_events();
         speak_line(55);
-        EXPECT_TRUE(SpeechLine.empty());
     });
+    EXPECT_EQ(sim::utterances(), std::vector<std::string>{""});
 }
 
 TEST(ScreenReadWindows, SelectWindowTakesOnlyTheFunctionKeys) {
@@ -210,24 +211,19 @@ TEST(ScreenReadWindows, TextAroundTheMarkIncludesTheMarkedCellInBoth) {
         use_window({1, 25, 1, 10});
         system_cursor_row = 3;
         system_cursor_column = 5;
-        text_after_mark();
-        EXPECT_TRUE(SpeechLine.equals("efghij"));
-        text_before_mark();
-        EXPECT_TRUE(SpeechLine.equals("abcde"));
+        EXPECT_TRUE(text_after_mark().equals("efghij"));
+        EXPECT_TRUE(text_before_mark().equals("abcde"));
         // A mark outside the window's columns gives an empty part line.
         system_cursor_column = 12;
-        text_after_mark();
-        EXPECT_TRUE(SpeechLine.empty());
+        EXPECT_TRUE(text_after_mark().empty());
         use_window({1, 25, 8, 10});
         system_cursor_column = 5;
-        text_before_mark();
-        EXPECT_TRUE(SpeechLine.empty());
+        EXPECT_TRUE(text_before_mark().empty());
         // The widest window and the last column do not run the loop for ever.
         sim::set_geometry(25, 255);
         use_window({1, 25, 250, 255});
         system_cursor_column = 255;
-        text_after_mark();
-        EXPECT_EQ(SpeechLine.length, 1);
+        EXPECT_EQ(text_after_mark().length, 1);
     });
 }
 

@@ -145,9 +145,9 @@ TEST_F(Pacing, TheMenusOpeningIsSpokenWholeWhateverIsTyped) {
     EXPECT_FALSE(stopped_after("In quorvant main."));
     speak_out();
     EXPECT_FALSE(stopped_after("In quorvant main."));
-    EXPECT_TRUE(menu_active);
+    EXPECT_TRUE(requests.menu_active);
     sim::press("5");
-    EXPECT_FALSE(menu_active);
+    EXPECT_FALSE(requests.menu_active);
 }
 
 // Outside review mode and the menu nothing waits for the voice: key echo

@@ -13,14 +13,16 @@
 
 namespace {
 
+// The caller's text: speak only reads it.
+constinit CountedString<255> line = {};
+
 std::string as_string(const CountedString<255>& c) {
     return std::string(reinterpret_cast<const char*>(c.text), c.length);
 }
 
 void put_line(const std::string& s) {
-    SpeechLine.clear();
-    SpeechLine.append_bytes(reinterpret_cast<const uint8_t*>(s.data()),
-                            static_cast<uint8_t>(s.size()));
+    line.clear();
+    line.append_bytes(reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint8_t>(s.size()));
 }
 
 class SpeakTest : public ::testing::Test {
@@ -42,7 +44,7 @@ protected:
         sim::clear_events();
         sim::run([&] {
             put_line(text);
-            speak();
+            speak(line);
         });
         return sim::utterances();
     }
@@ -65,7 +67,7 @@ TEST_F(SpeakTest, CleansAndCollapsesWithoutDictionary) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(speak_text(c.text), std::vector<std::string>{c.heard}) << c.text;
-        EXPECT_EQ(as_string(SpeechLine), c.heard) << c.text;
+        EXPECT_EQ(as_string(line), c.text) << "the caller's text is left as it was";
     }
 }
 
@@ -75,10 +77,10 @@ TEST_F(SpeakTest, ResendsTheCurrentVoiceFirstEveryTime) {
         VoiceSettings.speed = 2;
         VoiceSettings.tone = 0;
         put_line("");
-        speak();
+        speak(line);
         add_word("x", "eks");
         put_line("x");
-        speak();
+        speak(line);
     });
     EXPECT_EQ(sim::events(), (std::vector<std::string>{"voice 0 5 7 2", "say \"\"",
                                                        "voice 0 5 7 2", "say \"<<~eks>>\""}));
@@ -111,7 +113,7 @@ TEST_F(SpeakTest, ReplacesDictionaryWordsBetweenMarkers) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(speak_text(c.text), std::vector<std::string>{c.heard}) << c.text;
-        EXPECT_EQ(as_string(SpeechLine), c.heard) << c.text;
+        EXPECT_EQ(as_string(line), c.text) << "the caller's text is left as it was";
     }
 }
 
@@ -137,7 +139,6 @@ TEST_F(SpeakPiecesTest, TokenReachingExactly255IsAppended) {
     const std::string heard = six_replaced() + "bbbbbbbb ";
     ASSERT_EQ(heard.size(), 255u);
     EXPECT_EQ(speak_text(text + "bbbbbbbb "), std::vector<std::string>{heard});
-    EXPECT_EQ(as_string(SpeechLine), heard);
 }
 
 TEST_F(SpeakPiecesTest, TokenPassing255SendsWhatCameBefore) {
@@ -145,7 +146,7 @@ TEST_F(SpeakPiecesTest, TokenPassing255SendsWhatCameBefore) {
     for (int i = 0; i < 6; ++i) text += "a ";
     EXPECT_EQ(speak_text(text + "bbbbbbbbb "),
               (std::vector<std::string>{six_replaced(), "bbbbbbbbb "}));
-    EXPECT_EQ(as_string(SpeechLine), "bbbbbbbbb ");
+    EXPECT_EQ(as_string(line), text + "bbbbbbbbb ");
     // The voice went out once, before the first piece.
     const auto events = sim::events();
     ASSERT_EQ(events.size(), 3u);
@@ -173,7 +174,7 @@ TEST_F(SpeakPiecesTest, LongLineGoesOutInPiecesCutBetweenTokens) {
         joined += pieces[i];
     }
     EXPECT_EQ(joined, expected);
-    EXPECT_EQ(as_string(SpeechLine), pieces.back());
+    EXPECT_EQ(as_string(line), text) << "handed over in pieces, the caller's text is still whole";
     EXPECT_EQ(sim::events().size(), pieces.size() + 1) << "voice only once";
 }
 
@@ -186,15 +187,11 @@ TEST_F(SpeakTest, SpeaksTheSameWithoutADriver) {
     sim::run([] {
         speech_link_init();
         put_line("Hello,\t\tWorld  ");
-        speak();
-    });
-    EXPECT_EQ(as_string(SpeechLine), "Hello, World ");
-    sim::run([] {
+        speak(line);
         add_word("hello", "hehlo");
-        put_line("Hello,\t\tWorld  ");
-        speak();
+        speak(line);
     });
-    EXPECT_EQ(as_string(SpeechLine), "<<~hehlo>>, World ");
+    EXPECT_EQ(as_string(line), "Hello,\t\tWorld  ");
     EXPECT_TRUE(sim::events().empty());
 }
 

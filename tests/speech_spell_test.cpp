@@ -15,7 +15,8 @@ namespace {
 
 constinit CountedString<255> spelled = {};
 
-std::string as_string(const CountedString<255>& c) {
+template <uint8_t N>
+std::string as_string(const CountedString<N>& c) {
     return std::string(reinterpret_cast<const char*>(c.text), c.length);
 }
 
@@ -26,7 +27,7 @@ void put(CountedString<N>& c, const std::string& s) {
 }
 
 std::string name_of(uint8_t code) {
-    CountedString<255> name{};
+    CharacterName name{};
     character_name(code, name);
     return as_string(name);
 }
@@ -50,16 +51,16 @@ protected:
         sim::clear_events();
     }
 
-    // Spells `text` with "keep me" in the SpeechLine; checks it is kept.
+    // Spells `text`; checks that the caller's text is as it was (names
+    // pass through the dictionary, which must not reach back into it).
     // `aborted` comes in true so that a spell that never sets it shows.
     static std::vector<std::string> spell_text(const std::string& text, bool& aborted) {
         sim::clear_events();
         sim::run([&] {
-            put(SpeechLine, "keep me");
             put(spelled, text);
             spell(spelled, aborted);
         });
-        EXPECT_EQ(as_string(SpeechLine), "keep me") << text;
+        EXPECT_EQ(as_string(spelled), text);
         return sim::utterances();
     }
 };
@@ -131,15 +132,12 @@ struct KeyCase {
 void spell_with_keys_waiting(const KeyCase& c, const std::function<void()>& type_keys) {
     sim::clear_events();
     bool aborted = !c.aborted;
-    sim::run([] {
-        put(SpeechLine, "keep me");
-        put(spelled, "abcde");
-    });
+    sim::run([] { put(spelled, "abcde"); });
     type_keys();
     sim::run([&] { spell(spelled, aborted); });
     EXPECT_EQ(sim::utterances(), c.heard) << c.what;
     EXPECT_EQ(aborted, c.aborted) << c.what;
-    EXPECT_EQ(as_string(SpeechLine), "keep me") << c.what;
+    EXPECT_EQ(as_string(spelled), "abcde") << c.what;
     EXPECT_EQ(sim::keys_waiting(), 0) << c.what;
 }
 

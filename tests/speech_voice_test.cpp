@@ -17,12 +17,6 @@ std::string as_string(const CountedString<N>& c) {
     return std::string(reinterpret_cast<const char*>(c.text), c.length);
 }
 
-void put_line(const std::string& s) {
-    SpeechLine.clear();
-    SpeechLine.append_bytes(reinterpret_cast<const uint8_t*>(s.data()),
-                            static_cast<uint8_t>(s.size()));
-}
-
 void start(bool with_driver) {
     sim::Setup s;
     if (!with_driver) s.driver_vector = 0;
@@ -56,17 +50,15 @@ const Step steps[] = {
      "tone=1"},
 };
 
-// Runs one step over a caller's text, checks what every step leaves (the new
-// labels, the caller's SpeechLine) and gives what reached the driver.
+// Runs one step, checks what every step leaves (the new labels) and gives
+// what reached the driver.
 std::vector<std::string> run_step(const Step& s, bool driver) {
     start(driver);
     sim::run([&] {
         s.prepare();
-        put_line("what the caller had");
         s.operation();
     });
     EXPECT_EQ(labels(), s.labels_after) << s.what;
-    EXPECT_EQ(as_string(SpeechLine), "what the caller had") << s.what;
     return sim::events();
 }
 

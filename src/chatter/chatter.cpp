@@ -61,7 +61,7 @@ FarPtr int10_hook(Registers& registers) {
     captured_call.cx = registers.cx;
     captured_call.es = registers.es;
     captured_call.bp = registers.bp;
-    kit_call_user(kit_id_number, FarPtr{0, 0});
+    kit_call_user(installation.kit_id_number, FarPtr{0, 0});
     // The BIOS carries the call out and returns straight to the caller.
     return old_int10;
 }
@@ -116,11 +116,10 @@ bool marked() {
 }
 
 void chatter_flush() {
-    SpeechLine.assign(chatter_buffer);
-    chatter_buffer.clear();
     // While the marker finds no room, the phrase after it is dropped too; the
     // stretch ends with the first phrase the driver takes.
-    if (marked()) speak();
+    if (marked()) speak(chatter_buffer);
+    chatter_buffer.clear();
     if (!driver_dropped) {
         skipping = nothing_skipped;
         return;

@@ -30,7 +30,7 @@ void reset_chatter();
 FarPtr int10_hook(Registers& registers);
 // Kit slot 4.
 void chatter_callback(FarPtr unused);
-// SpeechLine := buffer, buffer emptied, speak.
+// The buffer spoken, then emptied.
 void chatter_flush();
 // The quiet-spell flush of the background routine.
 void chatter_quiet_tick();
@@ -57,3 +57,11 @@ void chatter_hooks_on();
 void chatter_hooks_off();
 // Whether every DOS vector chatter put in still points here (release may go on).
 bool chatter_dos_hooks_ours();
+// A second start: chatter's vectors as the resident copy holds them, read by
+// chatter, whose state it is.
+struct ChatterHooks {
+    bool video_hooked;  // chatter is on: INT 10h must lead to the resident copy
+    FarPtr before_int21; // what the DOS hooks replaced; 0:0 while not in place
+    FarPtr before_int29;
+};
+void chatter_resident_hooks(ChatterHooks& hooks);

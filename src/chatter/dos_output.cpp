@@ -47,7 +47,7 @@ void hear(uint8_t character) {
     captured_call.cx = 1;
     captured_call.es = 0;
     captured_call.bp = 0;
-    kit_call_user(kit_id_number, FarPtr{0, 0});
+    kit_call_user(installation.kit_id_number, FarPtr{0, 0});
 }
 
 // Puts `entry` in the vector unless chatter's is there already, keeping the
@@ -116,4 +116,10 @@ void chatter_hooks_off() {
 bool chatter_dos_hooks_ours() {
     return !hooked_elsewhere(0x21, Entry::dos_output, old_int21) &&
            !hooked_elsewhere(0x29, Entry::fast_console, old_int29);
+}
+
+STARTUP_ONLY void chatter_resident_hooks(ChatterHooks& hooks) {
+    resident_copy_in(&hooks.video_hooked, &chatter_on, sizeof hooks.video_hooked);
+    resident_copy_in(&hooks.before_int21, &old_int21, sizeof hooks.before_int21);
+    resident_copy_in(&hooks.before_int29, &old_int29, sizeof hooks.before_int29);
 }

@@ -9,12 +9,8 @@
 #include "speech/speech.h"
 #include "tracking/tracking.h"
 
-constinit volatile bool popup_requested = false;
-constinit volatile bool popup_entered = false;
-constinit volatile bool menu_active = false;
-constinit uint8_t scan_line = 0;
-constinit CountedString<80> last_scan_text = {};
-constinit CountedString<key_name_capacity> last_key_name = {};
+constinit Requests requests = {};
+constinit ScanLine scan_line = {};
 
 namespace {
 
@@ -27,11 +23,10 @@ constexpr uint8_t modifier_codes[] = {scan::ctrl, scan::alt, scan::left_shift, s
 constinit CountedString<80> scan_text = {};
 
 void watch_scan_line() {
-    read_screen_row(scan_line, active_start_column(), active_end_column(), scan_text);
-    if (scan_text.equals(last_scan_text)) return;
-    last_scan_text.assign(scan_text);
-    SpeechLine.assign(scan_text);
-    speak();
+    read_screen_row(scan_line.row, active_start_column(), active_end_column(), scan_text);
+    if (scan_text.equals(scan_line.last_text)) return;
+    scan_line.last_text.assign(scan_text);
+    speak(scan_text);
 }
 
 uint8_t advanced(uint8_t index) {
@@ -45,13 +40,13 @@ bool is_modifier(uint8_t code) {
 }
 
 uint8_t key_at(uint8_t index) {
-    return (index >= 1 && index <= key_ring_size) ? key_ring[index - 1] : 0;
+    return (index >= 1 && index <= key_ring_size) ? key_echo.ring[index - 1] : 0;
 }
 
 // Whether a key waiting after the one at `read` reached the BIOS buffer: it
 // stopped speech and so cut this name before it could be said.
 bool cut_later(uint8_t read) {
-    for (uint8_t later = ring_count; later > 1; --later) {
+    for (uint8_t later = key_echo.count; later > 1; --later) {
         read = advanced(read);
         if (key_at(read) & cuts_earlier_names) return true;
     }
@@ -65,39 +60,40 @@ bool echo_one_key() {
     uint8_t code;
     bool cut;
     do {
-        const uint8_t read = ring_read_index;
+        const uint8_t read = key_echo.read_index;
         code = static_cast<uint8_t>(key_at(read) & ~cuts_earlier_names);
         cut = cut_later(read);
-        decrement_indivisibly(&ring_count);
-        ring_read_index = advanced(read);
-    } while (cut && ring_count != 0);
+        decrement_indivisibly(&key_echo.count);
+        key_echo.read_index = advanced(read);
+    } while (cut && key_echo.count != 0);
     if (cut) return true;
-    SpeechLine.clear();
-    if (const uint8_t* name = key_name(code)) SpeechLine.append_bytes(name + 1, name[0]);
-    if (is_modifier(code) && SpeechLine.equals(last_key_name)) {
+    CountedString<key_name_capacity> said;
+    said.clear();
+    if (const uint8_t* name = key_name(code)) said.append_bytes(name + 1, name[0]);
+    if (is_modifier(code) && said.equals(key_echo.last_name)) {
         take_back_voice();
-        work_pending = 0;
+        requests.work_pending = 0;
         return false;
     }
-    last_key_name.assign(SpeechLine);
-    speak();
+    key_echo.last_name.assign(said);
+    speak(said);
     return true;
 }
 
 void serve_review_request() {
-    if (!review_requested) return;
-    if (!popup_entered) {
-        popup_requested = true;
-        kit_request_popup(kit_id_number);
+    if (!requests.review_requested) return;
+    if (!requests.popup_entered) {
+        requests.popup_requested = true;
+        kit_request_popup(installation.kit_id_number);
         return;
     }
     // Review mode writes through the BIOS; chatter must not hear it.
     chatter_hooks_off();
     review_mode();
     tracking_restart();
-    if (chatter_on && !menu_active) chatter_hooks_on();
-    review_requested = false;
-    if (!menu_active) popup_entered = false;
+    if (chatter_on && !requests.menu_active) chatter_hooks_on();
+    requests.review_requested = false;
+    if (!requests.menu_active) requests.popup_entered = false;
 }
 
 } // namespace
@@ -105,17 +101,17 @@ void serve_review_request() {
 void background_routine() {
     send_voice_settings();
     chatter_quiet_tick();
-    if (scan_line != 0 && ring_count == 0 && !chatter_on) watch_scan_line();
-    if (ring_count != 0 && !echo_one_key()) return;
+    if (scan_line.row != 0 && key_echo.count == 0 && !chatter_on) watch_scan_line();
+    if (key_echo.count != 0 && !echo_one_key()) return;
     // A pop-up asked for at the last run and never given: the kit refuses
     // pop-ups in graphics modes.
-    if (popup_requested) {
-        review_requested = false;
+    if (requests.popup_requested) {
+        requests.review_requested = false;
         driver_say(graphics_notice);
-        popup_requested = false;
+        requests.popup_requested = false;
     }
     follow_screen();
     serve_review_request();
     take_back_voice();
-    work_pending = 0;
+    requests.work_pending = 0;
 }

@@ -9,19 +9,6 @@
 int quorvant_main();
 // Every subsystem's values as a start finds them before it goes resident.
 void reset_start_up_state();
-extern CountedString<8> resident_identifier;
-extern int16_t kit_id_number;
-extern bool installed;
-extern volatile uint16_t work_pending;
-extern FarPtr old_int5;
-extern FarPtr old_int9;
-extern FarPtr old_int10;
-// The speech driver's key routine is reached through INT 7Eh.
-constexpr uint8_t int7e = 0x7E;
-extern FarPtr int7e_routine;
-extern uint16_t int7e_saved_word;
-constexpr uint16_t private_stack_size = 2048;
-extern uint8_t private_stack[private_stack_size];
 
 struct StateRecord {
     int16_t id_number;
@@ -34,32 +21,77 @@ struct StateRecord {
 };
 static_assert(sizeof(StateRecord) == 20, "the state record is 20 bytes");
 
+// The speech driver's key routine is reached through INT 7Eh.
+constexpr uint8_t int7e = 0x7E;
+
+// This copy as installed: set by start-up and post_install. A second start
+// reads the resident copy's Installation whole, as it is one object at the
+// same offset in both copies.
+struct Installation {
+    // Record 0 of the state file as written: the INT 5 and INT 9 vectors that
+    // are chained to and put back at removal, INT 10h as found, and the INT 7Eh
+    // patch (the driver's routine and the word found at its offset 34).
+    StateRecord record;
+    int16_t kit_id_number;
+    // The speech driver's key routine behind INT 7Eh now; 0:0 when there is
+    // none (the menu points INT 7Eh elsewhere while it announces itself).
+    FarPtr int7e_routine;
+    CountedString<8> resident_identifier;
+    bool installed;
+    bool state_file_kept; // the record reached the state file
+};
+extern Installation installation;
+// The INT 10h vector found at installation, where chatter's hook goes on; the
+// interrupt entries name it, so it stands alone.
+extern FarPtr old_int10;
+constexpr uint16_t private_stack_size = 2048;
+extern uint8_t private_stack[private_stack_size];
+
 void install_routine(uint8_t argument); // kit slot 5
 void tick_routine();                    // kit slot 0
 uint16_t pending_query();               // kit slot 3
 uint16_t resident_size();
 
 // ---- background routine and keyboard hooks ----
-extern volatile bool key_echo_on;
-extern volatile bool review_requested;
-extern volatile bool popup_requested;
-extern volatile bool popup_entered;
-extern volatile bool menu_active;
-extern uint8_t scan_line;
-extern CountedString<80> last_scan_text;
+// What the interrupt handlers, the tick and the pop-up ask of the background
+// routine, and the menu's presence. Written by the background routine, which
+// serves them, and by those that ask.
+struct Requests {
+    volatile uint16_t work_pending; // set by every tick once installed
+    volatile bool review_requested; // Print Screen
+    volatile bool popup_requested;  // a pop-up asked of the kit for review mode
+    volatile bool popup_entered;    // the pop-up routine has seen it (or the menu is open)
+    volatile bool menu_active;
+};
+extern Requests requests;
+
 // The longest name key echo speaks (the key names, below).
 constexpr uint8_t key_name_capacity = 20;
-extern CountedString<key_name_capacity> last_key_name;
-
 constexpr uint8_t key_ring_size = 100;
-extern volatile uint8_t key_ring[key_ring_size]; // position p at key_ring[p - 1]
-extern volatile uint8_t ring_write_index;
-extern volatile uint8_t ring_read_index;
-extern volatile uint8_t ring_count;
+// Key echo: the switch, the ring the keyboard handler fills (it only adds) and
+// the background routine empties (it only takes; its decrement of the count
+// is indivisible), and the name said last.
+struct KeyEcho {
+    volatile bool on;
+    volatile uint8_t write_index;
+    volatile uint8_t read_index;
+    volatile uint8_t count;
+    volatile uint8_t ring[key_ring_size]; // position p at ring[p - 1]
+    CountedString<key_name_capacity> last_name;
+};
+extern KeyEcho key_echo;
 // Marks a queued key that reached the BIOS buffer: it stopped speech, and so
 // cut the names still waiting before it. (Scan codes queued are below 59h.)
 constexpr uint8_t cuts_earlier_names = 0x80;
 void reset_key_ring();
+
+// The scan line: the row spoken whenever its text changes (0: none), and the
+// text it had when last spoken.
+struct ScanLine {
+    uint8_t row;
+    CountedString<80> last_text;
+};
+extern ScanLine scan_line;
 
 // The key names (each at most 20 characters) for the scan codes 01h to 58h,
 // packed; key_name gives the counted name of one, or null for other codes.

@@ -12,15 +12,15 @@
 #include "screen/screen.h"
 #include "speech/speech.h"
 
-constinit CountedString<8> resident_identifier = counted("QUORVANT");
-constinit int16_t kit_id_number = 0;
-constinit bool installed = false;
-constinit volatile uint16_t work_pending = 0;
-constinit FarPtr old_int5 = {0, 0};
-constinit FarPtr old_int9 = {0, 0};
+constinit Installation installation = {
+    .record = {},
+    .kit_id_number = 0,
+    .int7e_routine = {0, 0},
+    .resident_identifier = counted("QUORVANT"),
+    .installed = false,
+    .state_file_kept = false,
+};
 constinit FarPtr old_int10 = {0, 0};
-constinit FarPtr int7e_routine = {0, 0};
-constinit uint16_t int7e_saved_word = 0;
 // Slots 1 and 4 run on this stack; the pop-up uses the main stack.
 constinit uint8_t private_stack[private_stack_size] = {};
 
@@ -61,11 +61,6 @@ STARTUP_TEXT constexpr auto another_program_text = counted("h NOW LEADS TO ANOTH
 STARTUP_TEXT constexpr auto not_in_time_text = counted("IT DID NOT LET GO IN TIME.");
 STARTUP_TEXT constexpr auto not_removed_advice = counted("  Remove the programs loaded after it first.");
 
-constinit StateRecord state_record = {};
-// Whether the state file was written at installation; a second start reads it
-// in the resident copy.
-constinit bool state_file_kept = false;
-
 constexpr uint8_t read_only_access = 0;
 constexpr int exit_second_start = 1;
 constexpr int exit_not_removed = 2;
@@ -87,22 +82,24 @@ STARTUP_ONLY bool is_speech_key_routine(uint16_t segment, uint16_t offset) {
     return true;
 }
 
-STARTUP_ONLY void patch_key_routine() {
-    int7e_routine = FarPtr{0, 0};
-    int7e_saved_word = 0;
+STARTUP_ONLY void patch_key_routine(StateRecord& r) {
+    installation.int7e_routine = FarPtr{0, 0};
+    r.patch_segment = 0;
+    r.patch_offset = 0;
+    r.patch_saved_word = 0;
     const FarPtr routine = get_vector(int7e);
     if (!is_speech_key_routine(routine.segment, routine.offset)) return;
-    int7e_routine = routine;
+    installation.int7e_routine = routine;
+    r.patch_segment = routine.segment;
+    r.patch_offset = routine.offset;
     const uint16_t at = static_cast<uint16_t>(routine.offset + patch_offset);
-    int7e_saved_word = far_read16(routine.segment, at);
+    r.patch_saved_word = far_read16(routine.segment, at);
     far_write16(routine.segment, at, two_nops);
 }
 
 STARTUP_ONLY void post_install() {
-    patch_key_routine();
-    state_record.patch_segment = int7e_routine.segment;
-    state_record.patch_offset = int7e_routine.offset;
-    state_record.patch_saved_word = int7e_saved_word;
+    StateRecord& r = installation.record;
+    patch_key_routine(r);
 
     console_set_attribute(text_attribute);
     console_clear();
@@ -121,22 +118,20 @@ STARTUP_ONLY void post_install() {
     const int16_t file = file_create(state_file);
     file_seek(file, 0);
 
-    old_int5 = get_vector(5);
+    r.old_int5 = get_vector(5);
     set_vector(5, entry_address(Entry::print_screen));
-    old_int9 = get_vector(9);
+    r.old_int9 = get_vector(9);
     set_vector(9, entry_address(Entry::keyboard));
     // INT 10h stays as it is: chatter starts off, and its hook chains here.
     old_int10 = get_vector(0x10);
+    r.old_int10 = old_int10;
 
-    state_record.id_number = kit_id_number;
-    state_record.old_int5 = old_int5;
-    state_record.old_int9 = old_int9;
-    state_record.old_int10 = old_int10;
-    const bool written = file_write(file, &state_record, sizeof state_record) == sizeof state_record;
-    state_file_kept = file_close(file) && written;
-    if (!state_file_kept) write_centred(9, state_file_unwritten);
+    r.id_number = installation.kit_id_number;
+    const bool written = file_write(file, &r, sizeof r) == sizeof r;
+    installation.state_file_kept = file_close(file) && written;
+    if (!installation.state_file_kept) write_centred(9, state_file_unwritten);
 
-    installed = true;
+    installation.installed = true;
     if (!driver_present()) kit_beep();
 }
 
@@ -225,21 +220,17 @@ STARTUP_ONLY void put_back_key_word(const StateRecord& r, uint16_t word) {
 // would otherwise be cut out, or later jump into freed memory); only then is
 // anything undone.
 STARTUP_ONLY int remove_resident_copy(const StateRecord& r) {
-    bool chatter_hooked = false;
-    resident_copy_in(&chatter_hooked, &chatter_on, sizeof chatter_hooked);
-    // Chatter's DOS hooks: what they replaced, 0000:0000 while not in place.
-    FarPtr before_int21{0, 0}, before_int29{0, 0};
-    resident_copy_in(&before_int21, &old_int21, sizeof before_int21);
-    resident_copy_in(&before_int29, &old_int29, sizeof before_int29);
+    ChatterHooks chatter;
+    chatter_resident_hooks(chatter);
     // The tables' INT 67h filter, while they are in expanded memory.
     FarPtr ems_filter{0, 0}, before_int67{0, 0};
     table_resident_ems_filter(ems_filter, before_int67);
     OwnHook own[] = {
         {5, resident_entry_address(Entry::print_screen), r.old_int5, true},
         {9, resident_entry_address(Entry::keyboard), r.old_int9, true},
-        {0x10, resident_entry_address(Entry::video), r.old_int10, chatter_hooked},
-        {0x21, resident_entry_address(Entry::dos_output), before_int21, !is_null(before_int21)},
-        {0x29, resident_entry_address(Entry::fast_console), before_int29, !is_null(before_int29)},
+        {0x10, resident_entry_address(Entry::video), r.old_int10, chatter.video_hooked},
+        {0x21, resident_entry_address(Entry::dos_output), chatter.before_int21, !is_null(chatter.before_int21)},
+        {0x29, resident_entry_address(Entry::fast_console), chatter.before_int29, !is_null(chatter.before_int29)},
         {0x67, ems_filter, before_int67, !is_null(ems_filter)},
     };
     for (OwnHook& h : own) {
@@ -283,18 +274,16 @@ STARTUP_ONLY int second_start() {
     }
     // What the resident copy holds is the record; a copy that could write its
     // file is removed only with that file, as before.
-    StateRecord held;
-    resident_copy_in(&held, &state_record, sizeof held);
-    bool file_kept = true;
-    resident_copy_in(&file_kept, &state_file_kept, sizeof file_kept);
-    if (file_kept) {
+    Installation resident;
+    resident_copy_in(&resident, &installation, sizeof resident);
+    if (resident.state_file_kept) {
         StateRecord found;
-        if (!read_state_record(found) || !same_record(found, held)) {
+        if (!read_state_record(found) || !same_record(found, resident.record)) {
             say_already_installed();
             return exit_second_start;
         }
     }
-    return remove_resident_copy(held);
+    return remove_resident_copy(resident.record);
 }
 
 } // namespace
@@ -312,8 +301,8 @@ STARTUP_ONLY int quorvant_main() {
     kit_set_stacks(nullptr, private_stack + sizeof private_stack);
 
     int16_t id = 0;
-    const int16_t answer = kit_check_resident(resident_identifier.text, id);
-    kit_id_number = id;
+    const int16_t answer = kit_check_resident(installation.resident_identifier.text, id);
+    installation.kit_id_number = id;
     if (answer != 0) return second_start();
 
     tracking_start_option();
@@ -343,10 +332,10 @@ void install_routine(uint8_t argument) {
 
 void tick_routine() {
     chatter_tick();
-    if (installed) work_pending = 1;
+    if (installation.installed) requests.work_pending = 1;
 }
 
-uint16_t pending_query() { return work_pending; }
+uint16_t pending_query() { return requests.work_pending; }
 
 STARTUP_ONLY uint16_t resident_size() {
     return static_cast<uint16_t>(program_top_segment() - program_segment());

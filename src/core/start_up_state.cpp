@@ -11,16 +11,16 @@
 
 STARTUP_ONLY void reset_start_up_state() {
     speech_link_init();
-    installed = false;
-    resident_identifier.assign("QUORVANT");
-    key_echo_on = false;
-    last_key_name.clear();
-    last_scan_text.clear();
-    scan_line = 0;
-    review_requested = false;
-    popup_requested = false;
-    popup_entered = false;
-    menu_active = false;
+    installation.installed = false;
+    installation.resident_identifier.assign("QUORVANT");
+    key_echo.on = false;
+    key_echo.last_name.clear();
+    scan_line.last_text.clear();
+    scan_line.row = 0;
+    requests.review_requested = false;
+    requests.popup_requested = false;
+    requests.popup_entered = false;
+    requests.menu_active = false;
     reset_key_ring();
     reset_read_windows();
     reset_voice_settings();

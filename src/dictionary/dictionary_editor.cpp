@@ -65,11 +65,9 @@ void heading(const uint8_t* counted_title) {
 
 // A refusal: written at column 1 of its row, then spoken like any text.
 void refuse(uint8_t row, const uint8_t* counted_message) {
-    SpeechLine.clear();
-    SpeechLine.append_bytes(counted_message + 1, counted_message[0]);
     write_field(1, row, counted_message, 255);
     console_goto(1, static_cast<uint8_t>(row + 1));
-    speak();
+    speak(counted_message + 1, counted_message[0]);
 }
 
 // Reads letters at a screen position until Enter or a full field; false when

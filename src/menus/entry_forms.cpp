@@ -107,10 +107,10 @@ void scan_line_form() {
     console_set_attribute(text_attribute);
     uint8_t value;
     for (;;) {
-        value = scan_line;
+        value = scan_line.row;
         const bool error = ask(15, &scan_prompt.length, value);
         if (!error && value <= screen_rows()) break; // 0 is allowed: no scan line
     }
-    scan_line = value;
+    scan_line.row = value;
     console_clear();
 }

@@ -77,11 +77,11 @@ void draw_menu() {
     write_centred(12, dictionary_line);
 
     line_start(&key_echo_line.length);
-    line_switch(key_echo_on);
+    line_switch(key_echo.on);
     line_show(13);
 
     line_start(&scan_line_line.length);
-    menu_line.append_number(scan_line);
+    menu_line.append_number(scan_line.row);
     line_show(14);
 
     menu_line.clear();
@@ -106,19 +106,19 @@ void announce_opening() {
     quiet_routine[1] = 0xC0;
     quiet_routine[2] = 0xCF;
     quiet_routine[3] = 0x90;
-    int7e_routine = data_address(quiet_routine, sizeof quiet_routine);
-    set_vector(int7e, int7e_routine);
+    installation.int7e_routine = data_address(quiet_routine, sizeof quiet_routine);
+    set_vector(int7e, installation.int7e_routine);
     driver_say(in_main);
     set_vector(int7e, saved);
-    int7e_routine = get_vector(int7e);
+    installation.int7e_routine = get_vector(int7e);
 }
 
 void leave_menu() {
     restore_snapshot(menu_snapshot);
     tracking_restart();
     console_goto(saved_column, saved_row);
-    popup_entered = false;
-    menu_active = false;
+    requests.popup_entered = false;
+    requests.menu_active = false;
     set_cursor_shape(saved_start_line, saved_end_line);
     driver_paced = false;    // the program goes on while the goodbye is spoken
     driver_say(out_of_main); // a key may cut this one short
@@ -130,15 +130,15 @@ void leave_menu() {
 } // namespace
 
 void popup_routine() {
-    if (review_requested) {
+    if (requests.review_requested) {
         // The background routine serves the review on its next run.
-        popup_requested = false;
-        popup_entered = true;
+        requests.popup_requested = false;
+        requests.popup_entered = true;
         return;
     }
-    menu_active = true;
+    requests.menu_active = true;
     // The hot key never reached the driver as a key: it stops speech here.
-    if (!is_null(int7e_routine)) driver_stop();
+    if (!is_null(installation.int7e_routine)) driver_stop();
     driver_paced = true;
     driver_set_voice(VoiceSettings.tone, VoiceSettings.fourth, VoiceSettings.pitch, VoiceSettings.speed);
     announce_opening();
@@ -148,7 +148,7 @@ void popup_routine() {
     take_snapshot(menu_snapshot);
 
     for (;;) {
-        popup_entered = true;
+        requests.popup_entered = true;
         console_set_attribute(text_attribute);
         console_clear();
         draw_menu();

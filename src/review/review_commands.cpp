@@ -17,20 +17,26 @@ namespace {
 
 constexpr auto locate_prompt = counted("locate");
 
-constinit CountedString<126> spell_text = {};
-constinit CountedString<255> saved_line = {};
+// What locate looks for, as typed.
+constinit CountedString<126> search_text = {};
 constinit bool stopped = false;
 
+// The spoken messages of these commands are short: each is put together
+// where it is said.
+using Message = CountedString<40>;
+
 void say(const char* text) {
-    SpeechLine.assign(text);
-    speak();
+    Message said;
+    said.assign(text);
+    speak(said);
 }
 
 void say_number(uint16_t number, const char* text) {
-    SpeechLine.clear();
-    SpeechLine.append_number(number);
-    SpeechLine.append(text);
-    speak();
+    Message said;
+    said.clear();
+    said.append_number(number);
+    said.append(text);
+    speak(said);
 }
 
 // ---- status report ----
@@ -81,7 +87,6 @@ constexpr uint8_t system_cursor_line = 10;
 void status_report() {
     uint8_t column, row;
     console_where(column, row);
-    saved_line.assign(SpeechLine);
     const uint16_t values[] = {
         0,
         VoiceSettings.pitch,
@@ -103,19 +108,20 @@ void status_report() {
         if (line.value == no_value) {
             say(line.text);
         } else if (line.value == window_value) {
-            SpeechLine.assign(line.text);
-            SpeechLine.append_number(values[line.value]);
-            speak();
+            Message said;
+            said.assign(line.text);
+            said.append_number(values[line.value]);
+            speak(said);
         } else {
             say_number(values[line.value], line.text);
         }
     }
-    SpeechLine.assign("Say keys as you type=");
-    SpeechLine.append(key_echo_on ? "on" : "off");
-    speak();
+    Message said;
+    said.assign("Say keys as you type=");
+    said.append(key_echo.on ? "on" : "off");
+    speak(said);
     review_row = row;
     console_goto(column, row);
-    SpeechLine.assign(saved_line);
 }
 
 // ---- continuous reading ----
@@ -125,11 +131,6 @@ bool escape_pressed() {
     if (!console_key_waiting()) return false;
     stop_key = console_read_key();
     return stop_key == key_escape;
-}
-
-void spell_part_line() {
-    spell_text.assign(SpeechLine);
-    spell(spell_text, stopped);
 }
 
 // Rows first..last, spelled or spoken; false when the user stopped it.
@@ -148,7 +149,6 @@ bool read_rows(int16_t first, int16_t last, bool spelled) {
 }
 
 void continuous_reading(uint8_t command) {
-    saved_line.assign(SpeechLine);
     const uint8_t remembered_row = review_row;
     console_goto(system_cursor_column, system_cursor_row);
     stopped = false;
@@ -158,31 +158,22 @@ void continuous_reading(uint8_t command) {
     const int16_t mark_row = system_cursor_row;
     switch (command) {
     case 'F':
-        text_after_mark();
-        spell_part_line();
+        spell(text_after_mark(), stopped);
         if (!stopped) read_rows(mark_row + 1, bottom, true);
         break;
     case 'f':
-        text_after_mark();
-        speak();
+        speak(text_after_mark());
         if (!escape_pressed()) read_rows(mark_row + 1, bottom, false);
         break;
     case 'R': read_rows(top, bottom, true); break;
     case 'r': read_rows(top, bottom, false); break;
     case 'T':
-        if (read_rows(top, mark_row - 1, true)) {
-            text_before_mark();
-            spell_part_line();
-        }
+        if (read_rows(top, mark_row - 1, true)) spell(text_before_mark(), stopped);
         break;
     case 't':
-        if (read_rows(top, mark_row - 1, false)) {
-            text_before_mark();
-            speak();
-        }
+        if (read_rows(top, mark_row - 1, false)) speak(text_before_mark());
         break;
     }
-    SpeechLine.assign(saved_line);
     review_row = remembered_row;
     console_goto(review_column, review_row);
 }
@@ -202,8 +193,8 @@ bool next_cell(uint16_t& row, uint16_t& column) {
 bool matches_at(uint16_t& row, uint16_t& column) {
     if (column > active_end_column() || row > active_end_row()) return false;
     for (uint8_t k = 0;;) {
-        if (char_at(static_cast<uint8_t>(row), static_cast<uint8_t>(column)) != spell_text.text[k]) return false;
-        if (++k == spell_text.length) return true;
+        if (char_at(static_cast<uint8_t>(row), static_cast<uint8_t>(column)) != search_text.text[k]) return false;
+        if (++k == search_text.length) return true;
         if (!next_cell(row, column)) return false;
     }
 }
@@ -213,8 +204,8 @@ void locate() {
     uint16_t scan_row = review_row;
     uint16_t scan_column = review_column;
     if (scan_column < active_start_column()) scan_column = active_start_column();
-    console_read_line(spell_text.raw(), spell_text.capacity);
-    if (spell_text.empty()) spell_text.assign(" ");
+    console_read_line(search_text.raw(), search_text.capacity);
+    if (search_text.empty()) search_text.assign(" ");
     console_goto(review_column, review_row);
     restore_snapshot(review_snapshot);
 
@@ -230,7 +221,7 @@ void locate() {
 
     kit_beep();
     if (!found) {
-        spell(spell_text, stopped);
+        spell(search_text, stopped);
         say("Not found after cursor!");
         return;
     }
@@ -244,7 +235,7 @@ void locate() {
     console_goto(review_column, review_row);
     const uint8_t found_column = review_column;
     word_under_cursor(review_row, review_column);
-    spell(spell_text, stopped);
+    spell(search_text, stopped);
     say("found at column ");
     say_number(found_column, " row ");
     say_number(review_row, "");
@@ -279,9 +270,9 @@ void window_command() {
 
 void print_screen() {
     // A machine without a Print Screen routine has nothing to call.
-    if (is_null(old_int5)) return;
+    if (is_null(installation.record.old_int5)) return;
     Registers registers = {};
-    call_interrupt_routine(old_int5, registers);
+    call_interrupt_routine(installation.record.old_int5, registers);
 }
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }

@@ -74,10 +74,9 @@ void speak_word(uint8_t& pointer, uint8_t start) {
     if (i > count) i = count;
     const WordTableEntry& word = WordTable.words[i - 1];
     console_goto(static_cast<uint8_t>(start + word.end_position - 1), review_row);
-    SpeechLine.clear();
-    SpeechLine.append_bytes(word_text(word), word.length);
-    last_word.assign(SpeechLine);
-    speak();
+    last_word.clear();
+    last_word.append_bytes(word_text(word), word.length);
+    speak(last_word);
 }
 
 void word_left() {
@@ -132,16 +131,11 @@ void extended_command(uint8_t scan_code) {
     case scan::left: word_left(); break;
     case scan::right: word_right(); break;
     case scan::insert:
-        // The row's own text, prepared afresh: the SpeechLine after a speak
-        // already holds the dictionary's replacements, and may be longer
-        // than a row.
-        SpeechLine.assign(last_line_text);
-        speak();
+        // The row and the word as they stand on the screen: speaking them
+        // left them so, and they are prepared afresh.
+        speak(last_line_text);
         break;
-    case scan::del:
-        SpeechLine.assign(last_word);
-        speak();
-        break;
+    case scan::del: speak(last_word); break;
     case scan::letter_t: toggle_tracking(); break;
     default:
         if (scan_code >= scan::f1 && scan_code <= scan::f10) {

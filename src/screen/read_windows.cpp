@@ -50,9 +50,10 @@ const CountedString<80>& line_table_entry(uint8_t row) {
 void select_window(const uint8_t& key) {
     if (key < scan::f1 || key > scan::f10) return;
     active_window = static_cast<uint8_t>(key - 58);
-    SpeechLine.assign(active_window_now);
-    SpeechLine.append_number(active_window);
-    speak();
+    CountedString<active_window_now.length + 2> said;
+    said.assign(active_window_now);
+    said.append_number(active_window);
+    speak(said);
 }
 
 void rebuild_window_lines(uint8_t& review_row, uint8_t& review_column) {
@@ -78,22 +79,21 @@ void rebuild_window_lines(uint8_t& review_row, uint8_t& review_column) {
     system_cursor_row = review_row;
 }
 
-void speak_line(const uint8_t& row) {
-    SpeechLine.assign(line_table_entry(row));
-    speak();
-}
+void speak_line(const uint8_t& row) { speak(line_table_entry(row)); }
 
 namespace {
 
 // The system cursor's row from one column to another, straight from the
-// snapshot; the system cursor's own cell belongs to both part lines.
-void mark_text(uint8_t first, uint8_t last) {
-    SpeechLine.clear();
+// snapshot, into the one shared line as a row is; the system cursor's own
+// cell belongs to both part lines.
+const CountedString<80>& mark_text(uint8_t first, uint8_t last) {
+    current_line.clear();
     for (uint16_t column = first; column <= last; ++column)
-        SpeechLine.append(char_at(system_cursor_row, static_cast<uint8_t>(column)));
+        current_line.append(char_at(system_cursor_row, static_cast<uint8_t>(column)));
+    return current_line;
 }
 
 } // namespace
 
-void text_after_mark() { mark_text(system_cursor_column, active_end_column()); }
-void text_before_mark() { mark_text(active_start_column(), system_cursor_column); }
+const CountedString<80>& text_after_mark() { return mark_text(system_cursor_column, active_end_column()); }
+const CountedString<80>& text_before_mark() { return mark_text(active_start_column(), system_cursor_column); }

@@ -84,8 +84,10 @@ extern bool went_right;
 void select_window(const uint8_t& key);
 void rebuild_window_lines(uint8_t& review_row, uint8_t& review_column);
 void speak_line(const uint8_t& row);
-void text_after_mark();
-void text_before_mark();
+// The system cursor's row after and before the mark, in the shared line of
+// line_table_entry (valid until the next call of either).
+const CountedString<80>& text_after_mark();
+const CountedString<80>& text_before_mark();
 void cut_words(uint8_t row);
 void word_under_cursor(uint8_t row, uint8_t& review_column);
 void clear_word_direction();

@@ -46,12 +46,21 @@ void send_voice_settings();
 void take_back_voice();
 
 // ---- utterance preparation ----
-extern CountedString<255> SpeechLine;
-void speak();
+// Speaks the caller's text, prepared: cleaned, collapsed, dictionary words
+// replaced. The text is only read; the utterance is built apart from it, so
+// what the caller keeps (a row, a word) stays as it was on the screen.
+void speak(const uint8_t* text, uint8_t length);
+template <uint8_t N>
+inline void speak(const CountedString<N>& line) { speak(line.text, line.length); }
 
 // ---- character names and spelling ----
-// The name of one character code, as put into the SpeechLine by spell.
-void character_name(uint8_t code, CountedString<255>& name);
-void spell_counted(const uint8_t* counted_text, bool& aborted);
+// The longest name is "approximately equal to".
+constexpr uint8_t character_name_capacity = 22;
+using CharacterName = CountedString<character_name_capacity>;
+// The name of one character code, as spell speaks it.
+void character_name(uint8_t code, CharacterName& name);
+// One utterance per character of the caller's text (only read), then an
+// empty one; `aborted` when Esc stopped it.
+void spell(const uint8_t* text, uint8_t length, bool& aborted);
 template <uint8_t N>
-inline void spell(const CountedString<N>& text, bool& aborted) { spell_counted(text.raw(), aborted); }
+inline void spell(const CountedString<N>& text, bool& aborted) { spell(text.text, text.length, aborted); }

@@ -1,7 +1,6 @@
 // Character names and spelling: one utterance per character, stopped by Esc.
 #include "pc/console.h"
 #include "platform/platform.h"
-#include "speech/caller_line.h"
 #include "speech/speech.h"
 #include "pc/key_codes.h"
 
@@ -45,17 +44,20 @@ constexpr char named_characters[] =
     "\xFB" "square root\0"
     "\xFD" "squared\0";
 
-
-// The empty utterance that ends every spelling, then the caller's SpeechLine back.
-void finish_spelling() {
-    SpeechLine.clear();
-    speak();
-    SpeechLine.assign(caller_line);
+consteval bool names_fit() {
+    for (const char* p = named_characters; *p != 0;) {
+        ++p; // the code
+        uint8_t length = 0;
+        while (*p++ != 0) ++length;
+        if (length > character_name_capacity) return false;
+    }
+    return true;
 }
+static_assert(names_fit(), "a character name fits CharacterName");
 
 } // namespace
 
-void character_name(uint8_t code, CountedString<255>& name) {
+void character_name(uint8_t code, CharacterName& name) {
     name.clear();
     const char* p = named_characters;
     while (*p != 0) {
@@ -77,18 +79,17 @@ void character_name(uint8_t code, CountedString<255>& name) {
     }
 }
 
-void spell_counted(const uint8_t* counted_text, bool& aborted) {
+void spell(const uint8_t* text, uint8_t length, bool& aborted) {
     aborted = false;
-    caller_line.assign(SpeechLine);
-    const uint8_t length = counted_text[0];
-    for (uint16_t i = 1; i <= length; ++i) {
-        character_name(counted_text[i], SpeechLine);
-        speak();
+    CharacterName name;
+    for (uint8_t i = 0; i < length; ++i) {
+        character_name(text[i], name);
+        speak(name);
         if (console_key_waiting() && console_read_key() == key_escape) {
-            finish_spelling();
             aborted = true;
-            return;
+            break;
         }
     }
-    finish_spelling();
+    // The empty utterance that ends every spelling, stopped or not.
+    speak(text, 0);
 }

@@ -1,6 +1,5 @@
 // Voice settings: stepping tone, pitch and speed, with their labels and a
 // spoken confirmation in the new voice.
-#include "speech/caller_line.h"
 #include "platform/platform.h"
 #include "speech/speech.h"
 
@@ -19,13 +18,11 @@ void step_voice_value(uint16_t& value, uint16_t highest, CountedString<5>& label
     label.clear();
     label.append(label_prefix);
     label.append_number(value);
-    caller_line.assign(SpeechLine);
-    SpeechLine.clear();
-    SpeechLine.append(confirmation);
-    SpeechLine.append(label.text[4]);
+    CountedString<8> said; // "speed=" and the digit
+    said.assign(confirmation);
+    said.append(label.text[4]);
     driver_set_voice(VoiceSettings.tone, 5, VoiceSettings.pitch, VoiceSettings.speed);
-    speak();
-    SpeechLine.assign(caller_line);
+    speak(said);
 }
 
 } // namespace

@@ -128,23 +128,24 @@ bool border(uint8_t c) {
 // Columns first..last of a row of the screen after, without the borders at
 // either end; false when there is nothing else.
 bool speak_span(const Geometry& g, uint8_t row, uint8_t first, uint8_t last) {
-    SpeechLine.clear();
+    CountedString<255> span; // on the background's own stack: a row is at most 255 columns
+    span.clear();
     uint8_t kept = 0;
     for (uint8_t c = first; c <= last && c >= 1; ++c) {
         const uint8_t ch = character_on_screen(g, row, c);
-        if (border(ch) && SpeechLine.length == 0) continue;
-        SpeechLine.append(ch);
-        if (!border(ch)) kept = SpeechLine.length;
+        if (border(ch) && span.length == 0) continue;
+        span.append(ch);
+        if (!border(ch)) kept = span.length;
     }
     if (kept == 0) return false;
-    SpeechLine.length = kept;
-    speak();
+    speak(span.text, kept);
     return true;
 }
 
 void speak_character(const Geometry& g, uint8_t row, uint8_t column) {
-    character_name(character_on_screen(g, row, column), SpeechLine);
-    speak();
+    CharacterName name;
+    character_name(character_on_screen(g, row, column), name);
+    speak(name);
 }
 
 void speak_finding(const Finding& f, const Geometry& g) {
@@ -198,8 +199,8 @@ void toggle_tracking() {
 void tracking_restart() { fresh = true; }
 
 void tracking_key(uint8_t code) {
-    if (!tracking_on || code == 0 || code >= scan::released || shift_key(code) || menu_active ||
-        popup_entered || review_requested)
+    if (!tracking_on || code == 0 || code >= scan::released || shift_key(code) || requests.menu_active ||
+        requests.popup_entered || requests.review_requested)
         return;
     if (!key_waiting) key_cursor = cursor_word();
     const uint8_t shifts = far_read8(bios_data::segment, bios_data::shift_flags);
@@ -209,7 +210,7 @@ void tracking_key(uint8_t code) {
 
 void follow_screen() {
     Geometry g;
-    if (!tracking_on || menu_active || popup_entered || !geometry(g)) return;
+    if (!tracking_on || requests.menu_active || requests.popup_entered || !geometry(g)) return;
     if (fresh) {
         // Keys that review mode or the menu read are not the program's.
         fresh = false;

@@ -74,6 +74,11 @@ class LoadedHigh:
         found = re.search(r"(?m)^block (\d+) .* name %s$" % name, self.files.get("BLOCKS%d.TXT" % n, ""))
         return found and int(found.group(1))
 
+    def blocks_owned(self, n, owner):
+        """block segment -> paragraphs of every block `owner` has at the n-th walk."""
+        return {int(block): int(size) for block, size in re.findall(
+            r"(?m)^block (\d+) owner %d paragraphs (\d+)" % owner, self.files.get("BLOCKS%d.TXT" % n, ""))}
+
     def test_the_session_ran_to_its_end(self):
         self.assertTrue(self.ended)
 
@@ -123,9 +128,9 @@ class ExpandedMemoryOnly(LoadedHigh, unittest.TestCase):
 
     def test_lh_puts_quorvant_com_in_upper_memory(self):
         # The program alone (no tables' block), its tables in two EMS pages.
-        self.assertIsNone(re.search(r"(?m)^block \d+ owner \d+ paragraphs \d+ name QUORVANT\n"
-                                    r"block \d+ owner \d+ paragraphs \d+ name QUORVANT$",
-                                    self.files.get("BLOCKS2.TXT", "")))
+        program = self.block_of(2, "QUORVANT")
+        self.assertIsNotNone(program)
+        self.assertEqual(list(self.blocks_owned(2, program + 1)), [program])
         self.assertLess(int(self.free_kb(1)) - int(self.free_kb(2)), 40)
         self.assertEqual(self.free_ems_kb(1) - self.free_ems_kb(2), 32)
 
@@ -145,8 +150,18 @@ class WithoutManagers(LoadedHigh, unittest.TestCase):
         self.assertIsNotNone(self.free_kb(1))
 
     def test_lh_puts_quorvant_com_in_upper_memory(self):
-        # The program's data (under 64 KB) and the tables' block (22 KB).
-        self.assertGreater(int(self.free_kb(1)) - int(self.free_kb(2)), 64)
+        # The program's block and the tables' block of its own (the dictionary
+        # and the menu snapshot), both low: mem shows both gone, whatever
+        # size the program has.
+        program = self.block_of(2, "QUORVANT")
+        self.assertIsNotNone(program)
+        owned = self.blocks_owned(2, program + 1)
+        self.assertIn(program, owned)
+        tables = [size for block, size in owned.items() if block != program]
+        self.assertEqual(len(tables), 1, owned)
+        self.assertGreaterEqual(tables[0] * 16, 14250 + 8000)
+        taken = sum(owned.values()) + len(owned)    # each block's header too
+        self.assertGreaterEqual(int(self.free_kb(1)) - int(self.free_kb(2)), taken * 16 // 1024)
 
     def test_removal_gives_its_memory_back(self):
         self.assertIsNotNone(self.free_kb(3))

@@ -18,7 +18,7 @@ inline void power_on_at_start_up(const sim::Setup& setup = sim::Setup()) {
     sim::run([] {
         reset_start_up_state();
         old_int10 = get_vector(0x10);
-        int7e_routine = get_vector(int7e);
+        installation.int7e_routine = get_vector(int7e);
     });
 }
 

@@ -256,9 +256,7 @@ public:
             prepare_once();
             const std::string text = w[1].substr(0, 255);
             return run([text] {
-                SpeechLine.length = static_cast<uint8_t>(text.size());
-                for (size_t i = 0; i < text.size(); ++i) SpeechLine.text[i] = static_cast<uint8_t>(text[i]);
-                speak();
+                speak(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint8_t>(text.size()));
             });
         }
         if (c == "dictionary-load") {
@@ -439,24 +437,24 @@ private:
         std::string line = "state running ";
         // Outside the menu only review mode paces the driver, from its entry
         // to its goodbye.
-        line += menu_active ? "menu" : driver_paced ? "review" : "none";
+        line += requests.menu_active ? "menu" : driver_paced ? "review" : "none";
         line += " window " + std::to_string(active_window) + " windows";
         for (uint8_t i = 0; i < window_count; ++i)
             line += " " + std::to_string(window_start_columns[i]) + "," + std::to_string(window_start_rows[i]) +
                     "-" + std::to_string(window_end_columns[i]) + "," + std::to_string(window_end_rows[i]);
         line += " review " + std::to_string(review::review_column) + "," + std::to_string(review::review_row);
-        line += " scan " + std::to_string(scan_line);
-        line += std::string(" echo ") + (key_echo_on ? "on" : "off");
+        line += " scan " + std::to_string(scan_line.row);
+        line += std::string(" echo ") + (key_echo.on ? "on" : "off");
         line += std::string(" chatter ") + (chatter_on ? "on" : "off");
         line += std::string(" tracking ") + (tracking_on ? "on" : "off");
         line += " dictionary " + std::to_string(dictionary_count);
         if (word) line += " " + look_up(*word);
-        std::string requests;
-        if (review_requested) requests += "+review";
-        if (popup_requested) requests += "+popup";
-        if (popup_entered) requests += "+entered";
-        if (work_pending) requests += "+work";
-        line += " requests " + (requests.empty() ? std::string("none") : requests.substr(1));
+        std::string asked;
+        if (requests.review_requested) asked += "+review";
+        if (requests.popup_requested) asked += "+popup";
+        if (requests.popup_entered) asked += "+entered";
+        if (requests.work_pending) asked += "+work";
+        line += " requests " + (asked.empty() ? std::string("none") : asked.substr(1));
         report(line);
     }
 
