@@ -9,6 +9,7 @@
 #pragma once
 #include <stdint.h>
 #include <stddef.h>
+#include "platform/register_block.h"
 
 // Marks a routine that runs only before the program goes resident, or in a
 // second start: the DOS build places it in the start-up room (below), so it
@@ -50,19 +51,19 @@ struct Registers {
 constexpr uint16_t carry_flag = 0x01;
 constexpr uint16_t zero_flag = 0x40;
 // The DOS build's interrupt entry (entries.S) and interrupt call (machine.S)
-// build and read this block by hand at these offsets; the entry also finds
-// the interrupted stack's pointer just past it.
-static_assert(offsetof(Registers, ax) == 0);
-static_assert(offsetof(Registers, bx) == 2);
-static_assert(offsetof(Registers, cx) == 4);
-static_assert(offsetof(Registers, dx) == 6);
-static_assert(offsetof(Registers, si) == 8);
-static_assert(offsetof(Registers, di) == 10);
-static_assert(offsetof(Registers, bp) == 12);
-static_assert(offsetof(Registers, ds) == 14);
-static_assert(offsetof(Registers, es) == 16);
-static_assert(offsetof(Registers, flags) == 18);
-static_assert(sizeof(Registers) == 20);
+// build and read this block by hand at the offsets of register_block.h; the
+// entry also finds the interrupted stack's pointer just past it.
+static_assert(offsetof(Registers, ax) == REGISTERS_AX);
+static_assert(offsetof(Registers, bx) == REGISTERS_BX);
+static_assert(offsetof(Registers, cx) == REGISTERS_CX);
+static_assert(offsetof(Registers, dx) == REGISTERS_DX);
+static_assert(offsetof(Registers, si) == REGISTERS_SI);
+static_assert(offsetof(Registers, di) == REGISTERS_DI);
+static_assert(offsetof(Registers, bp) == REGISTERS_BP);
+static_assert(offsetof(Registers, ds) == REGISTERS_DS);
+static_assert(offsetof(Registers, es) == REGISTERS_ES);
+static_assert(offsetof(Registers, flags) == REGISTERS_FLAGS);
+static_assert(sizeof(Registers) == REGISTERS_SIZE);
 
 inline uint8_t high_byte(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
 inline uint8_t low_byte(uint16_t w) { return static_cast<uint8_t>(w); }

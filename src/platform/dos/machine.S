@@ -6,6 +6,8 @@
 // Called from compiled code with calll (4-byte return address); arguments in
 // EAX, EDX, ECX, then on the stack; EBX, ESI, EDI, EBP, DS and ES preserved.
 // DS = ES = SS = the data segment in all compiled code.
+#include "platform/register_block.h"
+
         .code16
         .text
 
@@ -162,9 +164,8 @@ write_vector:
 // that arrives on a foreign stack is given stack space below this frame and
 // below what the routine may keep on our stack before it moves to a stack of
 // its own: FreeDOS's INT 21h saves the caller's registers there, 24 bytes
-// with the INT frame, then takes interrupts on its own stack.
-// The block's offsets (AX 0, BX 2, CX 4, DX 6, SI 8, DI 10, BP 12, DS 14,
-// ES 16, flags 18) are checked where Registers is declared (platform.h).
+// with the INT frame, then takes interrupts on its own stack. The block's
+// layout is register_block.h's.
         .set    foreign_call_room, 64
         .globl  dos_interrupt_call
 dos_interrupt_call:
@@ -182,20 +183,20 @@ dos_interrupt_call:
         movl    %edx, %esi
         pushfw                          // the INT's flags: ours, with the block's status flags
         popw    %cx
-        andw    $0xF72A, %cx
-        movw    18(%esi), %ax
-        andw    $0x08D5, %ax
+        andw    $(0xFFFF ^ STATUS_FLAGS), %cx
+        movw    REGISTERS_FLAGS(%esi), %ax
+        andw    $STATUS_FLAGS, %ax
         orw     %ax, %cx
         pushw   %cx
-        pushw   8(%esi)
-        movw    0(%esi), %ax
-        movw    2(%esi), %bx
-        movw    4(%esi), %cx
-        movw    6(%esi), %dx
-        movw    10(%esi), %di
-        movw    12(%esi), %bp
-        movw    16(%esi), %es
-        movw    14(%esi), %ds
+        pushw   REGISTERS_SI(%esi)
+        movw    REGISTERS_AX(%esi), %ax
+        movw    REGISTERS_BX(%esi), %bx
+        movw    REGISTERS_CX(%esi), %cx
+        movw    REGISTERS_DX(%esi), %dx
+        movw    REGISTERS_DI(%esi), %di
+        movw    REGISTERS_BP(%esi), %bp
+        movw    REGISTERS_ES(%esi), %es
+        movw    REGISTERS_DS(%esi), %ds
         popw    %si
         cli
         lcallw  *%ss:2(%esp)
@@ -205,16 +206,16 @@ dos_interrupt_call:
         pushw   %ss
         popw    %ds
         movl    10(%esp), %esi
-        movw    %ax, 0(%esi)
-        movw    %bx, 2(%esi)
-        movw    %cx, 4(%esi)
-        movw    %dx, 6(%esi)
-        movw    %di, 10(%esi)
-        movw    %bp, 12(%esi)
-        movw    %es, 16(%esi)
-        popw    8(%esi)
-        popw    14(%esi)
-        popw    18(%esi)
+        movw    %ax, REGISTERS_AX(%esi)
+        movw    %bx, REGISTERS_BX(%esi)
+        movw    %cx, REGISTERS_CX(%esi)
+        movw    %dx, REGISTERS_DX(%esi)
+        movw    %di, REGISTERS_DI(%esi)
+        movw    %bp, REGISTERS_BP(%esi)
+        movw    %es, REGISTERS_ES(%esi)
+        popw    REGISTERS_SI(%esi)
+        popw    REGISTERS_DS(%esi)
+        popw    REGISTERS_FLAGS(%esi)
         addl    $8, %esp
         popl    entry_esp
         popw    %es

@@ -37,7 +37,8 @@ FarPtr entry_address(Entry entry) {
 
 // The common entry keeps the stopped program's SS:ESP just above the block.
 uint16_t stopped_stack_segment(const Registers& registers) {
-    return reinterpret_cast<const uint16_t*>(&registers + 1)[2];
+    return *reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(&registers) +
+                                              REGISTERS_STOPPED_SS);
 }
 
 // The disk, intercept, Ctrl+Break and critical-error entries are small ones
