@@ -9,6 +9,7 @@
 #pragma once
 #include <stdint.h>
 #include <stddef.h>
+#include "platform/entry_numbers.h"
 #include "platform/register_block.h"
 
 // Marks a routine that runs only before the program goes resident, or in a
@@ -95,7 +96,13 @@ using InterruptBody = FarPtr (*)(Registers& registers);
 // outside such a call; everything else goes straight to the previous handler
 // (old_int21, old_int29). While DOS carries out a call entered so,
 // dos_output_running is set.
-enum class Entry : uint8_t { keyboard, print_screen, video, dos_output, fast_console };
+enum class Entry : uint8_t {
+    keyboard = ENTRY_KEYBOARD,
+    print_screen = ENTRY_PRINT_SCREEN,
+    video = ENTRY_VIDEO,
+    dos_output = ENTRY_DOS_OUTPUT,
+    fast_console = ENTRY_FAST_CONSOLE,
+};
 // The entries of video, dos_output and fast_console may pass calls straight
 // on while chatter is deaf (chatter.h); from their next call they look at it
 // again. Called at a timer tick.

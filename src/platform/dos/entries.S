@@ -5,20 +5,24 @@
 // interrupt goes on: 0 returns from the interrupt with the registers as the
 // body left them; any other segment:offset is entered with the registers and
 // flags restored, as if the interrupt had gone there directly.
+#include "platform/entry_numbers.h"
 #include "platform/register_block.h"
 
         .code16
         .text
 
-// Entries are 8 bytes apart, in the order of the entry numbers of platform.cpp.
+// Entries are ENTRY_SPACING bytes apart, in the order of their numbers
+// (entry_numbers.h).
         .globl  dos_entries
-        .p2align 3
+        .balign ENTRY_SPACING
 dos_entries:
-        .irp    number, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9
-        .p2align 3
+        .set    entry_number, 0
+        .rept   COMMON_ENTRY_COUNT
+        .balign ENTRY_SPACING
         pushw   %ax
-        pushw   $\number
+        pushw   $entry_number
         jmp     interrupt_common
+        .set    entry_number, entry_number + 1
         .endr
 
 // Frame on the interrupted stack, from BP: pushal's registers (ESP at 12),
@@ -170,7 +174,7 @@ return_from_interrupt:
         movw    $dos_output_done, 2(%bp)
         popw    %ax
         popw    %bp
-        jmp     dos_entries + 8 * \number
+        jmp     dos_entries + ENTRY_SPACING * \number
         .endm
 
 // Chatter's entries begin with a jump through a `way` kept in our code: to
@@ -204,7 +208,7 @@ video_entry:
         ljmpw   *%cs:video_way
 video_check:
         pass_on_while_deaf old_int10, video_way
-        jmp     dos_entries + 8 * 2
+        jmp     dos_entries + ENTRY_SPACING * ENTRY_VIDEO
 video_way:
         .long   0
 
@@ -226,7 +230,7 @@ dos_output_check:
         popfw
         chain_to old_int21
 1:      popfw
-        output_call 3
+        output_call ENTRY_DOS_OUTPUT
 dos_output_way:
         .long   0
 
@@ -242,7 +246,7 @@ fast_console_check:
         popw    %ds
         jne     1f
         popfw
-        output_call 4
+        output_call ENTRY_FAST_CONSOLE
 1:      popfw
         chain_to old_int29
 fast_console_way:
