@@ -5,8 +5,9 @@
 #include "platform/platform.h"
 
 // ---- start-up, residency and removal ----
-// The program's entry; returns the exit code unless the program stays resident.
-int quorvant_main();
+// The program's entry (crt0.S calls it by this name); returns the exit code
+// unless the program stays resident.
+extern "C" int quorvant_main();
 // Every subsystem's values as a start finds them before it goes resident.
 void reset_start_up_state();
 extern CountedString<8> resident_identifier;

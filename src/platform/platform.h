@@ -70,6 +70,9 @@ inline uint8_t high_byte(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
 inline uint8_t low_byte(uint16_t w) { return static_cast<uint8_t>(w); }
 
 // ---- memory outside the program -------------------------------------------
+// Unmangled names here and below where the DOS build writes the routine in
+// assembly (machine.S).
+extern "C" {
 uint8_t far_read8(uint16_t segment, uint16_t offset);
 uint16_t far_read16(uint16_t segment, uint16_t offset);
 void far_write8(uint16_t segment, uint16_t offset, uint8_t value);
@@ -77,6 +80,7 @@ void far_write16(uint16_t segment, uint16_t offset, uint16_t value);
 // Block moves between far memory and the program's data (one block move each).
 void far_copy_in(void* destination, uint16_t segment, uint16_t offset, uint16_t count);
 void far_copy_out(uint16_t segment, uint16_t offset, const void* source, uint16_t count);
+}
 
 FarPtr get_vector(uint8_t interrupt_number);
 void set_vector(uint8_t interrupt_number, FarPtr routine);
@@ -119,11 +123,11 @@ void call_interrupt_routine(FarPtr routine, Registers& registers);
 void bios_call(uint8_t interrupt_number, Registers& registers);
 
 // ---- hardware -------------------------------------------------------------------
-uint8_t port_read(uint16_t port);
+extern "C" uint8_t port_read(uint16_t port);
 // Sounds the PC speaker for `milliseconds`, then silence.
 void speaker_tone(uint16_t frequency, uint16_t milliseconds);
 // `*count -= 1` with the keyboard interrupt held off around it.
-void decrement_indivisibly(volatile uint8_t* count);
+extern "C" void decrement_indivisibly(volatile uint8_t* count);
 
 // ---- DOS --------------------------------------------------------------------------
 // Record files. Failures are silent: a failed create/open gives -1, and

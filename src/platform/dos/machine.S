@@ -12,40 +12,40 @@
         .text
 
 // uint8_t far_read8(uint16_t segment, uint16_t offset)
-        .globl  _Z9far_read8tt
-_Z9far_read8tt:
+        .globl  far_read8
+far_read8:
         movw    %ax, %fs
         movzwl  %dx, %edx
         movzbl  %fs:(%edx), %eax
         retl
 
 // uint16_t far_read16(uint16_t segment, uint16_t offset)
-        .globl  _Z10far_read16tt
-_Z10far_read16tt:
+        .globl  far_read16
+far_read16:
         movw    %ax, %fs
         movzwl  %dx, %edx
         movzwl  %fs:(%edx), %eax
         retl
 
 // void far_write8(uint16_t segment, uint16_t offset, uint8_t value)
-        .globl  _Z10far_write8tth
-_Z10far_write8tth:
+        .globl  far_write8
+far_write8:
         movw    %ax, %fs
         movzwl  %dx, %edx
         movb    %cl, %fs:(%edx)
         retl
 
 // void far_write16(uint16_t segment, uint16_t offset, uint16_t value)
-        .globl  _Z11far_write16ttt
-_Z11far_write16ttt:
+        .globl  far_write16
+far_write16:
         movw    %ax, %fs
         movzwl  %dx, %edx
         movw    %cx, %fs:(%edx)
         retl
 
 // void far_copy_in(void* destination, uint16_t segment, uint16_t offset, uint16_t count)
-        .globl  _Z11far_copy_inPvttt
-_Z11far_copy_inPvttt:
+        .globl  far_copy_in
+far_copy_in:
         pushl   %esi
         pushl   %edi
         pushw   %ds
@@ -61,8 +61,8 @@ _Z11far_copy_inPvttt:
         retl
 
 // void far_copy_out(uint16_t segment, uint16_t offset, const void* source, uint16_t count)
-        .globl  _Z12far_copy_outttPKvt
-_Z12far_copy_outttPKvt:
+        .globl  far_copy_out
+far_copy_out:
         pushl   %esi
         pushl   %edi
         pushw   %es
@@ -80,8 +80,8 @@ _Z12far_copy_outttPKvt:
 // uint8_t port_read(uint16_t port)
 // Port 60h read inside one of our keyboard handlers gives the scan code of
 // this interrupt, even once the controller has moved on to the next byte.
-        .globl  _Z9port_readt
-_Z9port_readt:
+        .globl  port_read
+port_read:
         cmpw    $0x60, %ax
         jne     1f
         cmpb    $0, keyboard_depth
@@ -101,8 +101,8 @@ port_write:
         retl
 
 // void decrement_indivisibly(volatile uint8_t* count)
-        .globl  _Z21decrement_indivisiblyPVh
-_Z21decrement_indivisiblyPVh:
+        .globl  decrement_indivisibly
+decrement_indivisibly:
         pushfw
         cli
         decb    (%eax)
