@@ -11,6 +11,8 @@
 //   PSP | signature + entry | key-waiting routine | keyboard | tick |
 //   data | output ring (laid over the installer, which is not needed once
 //   resident) | end of what stays
+#include "drivers/speech/speech_driver.h"
+
         .code16
         .text
         .globl  _start
@@ -19,7 +21,7 @@
         .equ    COM1_LCR, 0x3FB         // +3 line control; +4 modem control;
         .equ    COM1_LSR, 0x3FD         // +5 line status
         .equ    LSR_THRE, 0x20          // transmit holding register empty
-        .equ    RING_SIZE, 512          // more than the longest frame (259)
+        .equ    RING_SIZE, SPEECH_RING_SIZE  // more than the longest frame (259)
         .equ    RING_MASK, RING_SIZE - 1
         .equ    FIFO_DEPTH, 1           // bytes the transmitter takes at once
         .equ    IDLE_POLLS, 4096        // line polls without progress before a frame is dropped
@@ -39,8 +41,6 @@
         .equ    KB_CTRL, 0x04
         .equ    KB_TAIL, 0x1C
         .equ    TICKS, 0x6C
-        .equ    ANSWER, 0x5156          // AX from every call but a dropped say
-        .equ    DROPPABLE, 2            // AH of a say rather lost than waited for
 
 _start:
         jmp     install
@@ -50,11 +50,14 @@ _start:
 // The screen reader finds the driver by these four bytes at a vector and
 // calls the byte after them. (As code they are two harmless compares.)
 signature:
-        .byte   0x3C, 0x0B, 0x3C, 0xFB
+        .byte   SPEECH_SIGNATURE
+        .if     . - signature != SPEECH_ENTRY_OFFSET
+        .error  "the entry must follow the signature"
+        .endif
 
 // Far call, command in AL; arguments on the caller's stack above the return
 // address. Keeps every register but AX, and the flags; leaves the arguments
-// for the caller to remove. AX returns ANSWER, or 0 for a say dropped.
+// for the caller to remove. AX returns SPEECH_ANSWER, or 0 for a say dropped.
 entry:
         pushf
         push    %ds
@@ -69,14 +72,14 @@ entry:
         cld
         push    %cs
         pop     %ds
-        cmp     $3, %al                 // before AH is kept: a stop may come from
+        cmp     $SPEECH_STOP, %al       // before AH is kept: a stop may come from
         je      command_stop            // an interrupt in the middle of a say
         mov     %ah, pace_asked
-        cmp     $1, %al
+        cmp     $SPEECH_INIT, %al
         je      command_init
-        cmp     $2, %al
+        cmp     $SPEECH_VOICE, %al
         je      command_voice
-        cmp     $7, %al
+        cmp     $SPEECH_SAY, %al
         je      command_say
         jmp     leave                   // an unknown command does nothing
 
@@ -134,7 +137,7 @@ command_say:
         inc     %si
         // A caller that must not be held (chatter, inside the program's own
         // output) has its say dropped when the ring has no room for it now.
-        cmpb    $DROPPABLE, pace_asked
+        cmpb    $SPEECH_SAY_DROPPABLE, pace_asked
         jne     1f
         mov     %cx, %di
         add     $4, %di
@@ -151,7 +154,7 @@ command_say:
         sete    %al
         xor     $1, %al
         mov     %al, protected
-        cmpb    $1, pace_asked
+        cmpb    $SPEECH_SAY_PACED, pace_asked
         jne     2f
         // A paced say with a key already waiting is not sent: a synthesiser
         // that speaks as it is called would have been cut by that key at once.
@@ -175,7 +178,7 @@ command_say:
 send_and_leave:
         call    send_frame
 leave:
-        mov     $ANSWER, %ax
+        mov     $SPEECH_ANSWER, %ax
 dropped:
         pop     %bp
         pop     %di
@@ -327,14 +330,18 @@ kick:
         mov     $1, %al
 9:      ret
 
-// INT 7Eh: is a key waiting? The layout is fixed (others find the marker at
-// offset 2 and may overwrite the jump at offset 34). As loaded it always
+// INT 7Eh: is a key waiting? The layout is fixed (speech_driver.h: others
+// find the marker and may overwrite the jump that switches the test off; the
+// assembler checks both places). As loaded it always
 // answers AX = 0, so typing never cuts speech short; with the jump replaced
 // by two NOPs it answers AL = 0FFh when the keyboard buffer's head and tail
 // differ.
 key_waiting:
-        .byte   0xEB, 0x0A              // jmp short over the marker
-        .ascii  "QVSPEECH"
+        .byte   0xEB, SPEECH_MARKER_SIZE + 2  // jmp short over the marker
+        .if     . - key_waiting != SPEECH_MARKER_OFFSET
+        .error  "the marker must lie at its offset"
+        .endif
+        .byte   SPEECH_MARKER
         .byte   0, 0
         push    %ds                     // offset 12
         push    %bx
@@ -346,10 +353,10 @@ key_waiting_done:
         pop     %bx
         pop     %ds
         iret
-        .org    key_waiting + 34, 0x90
+        .org    key_waiting + SPEECH_SWITCH_OFFSET, 0x90
 key_waiting_patch:
         jmp     key_waiting_done        // "no key"; two NOPs here turn the test on
-        .org    key_waiting + 36
+        .org    key_waiting + SPEECH_SWITCH_OFFSET + 2
         mov     0x1A, %bl
         cmp     0x1C, %bl
         je      key_waiting_done
@@ -420,11 +427,11 @@ key_answer:
         push    %ds
         xor     %ax, %ax
         mov     %ax, %ds
-        mov     0x1F8, %ax
-        or      0x1FA, %ax
+        mov     4 * SPEECH_KEY_VECTOR, %ax
+        or      4 * SPEECH_KEY_VECTOR + 2, %ax
         pop     %ds
         jz      1f
-        int     $0x7E
+        int     $SPEECH_KEY_VECTOR
         cmp     $0xFF, %al
         ret
 1:      inc     %ax                     // ZF=0
@@ -435,8 +442,8 @@ our_routine:
         push    %ds
         xor     %bx, %bx
         mov     %bx, %ds
-        mov     0x1F8, %bx
-        mov     0x1FA, %dx
+        mov     4 * SPEECH_KEY_VECTOR, %bx
+        mov     4 * SPEECH_KEY_VECTOR + 2, %dx
         pop     %ds
         cmp     $key_waiting, %bx
         jne     1f
@@ -548,7 +555,7 @@ key_stops:
         jne     1f
         call    our_routine             // who answers INT 7Eh decides
         jne     1f
-        cmpw    $0x9090, key_waiting_patch  // switched off: typing stops nothing
+        cmpw    $SPEECH_SWITCHED_ON, key_waiting_patch  // switched off: typing stops nothing
 1:      ret
 
 // Drops the frames not yet begun, keeps the one on the line whole, and sends
@@ -652,9 +659,9 @@ install:
         test    %al, %al
         jz      2f
         call    vector_address
-        cmpw    $0x0B3C, %es:(%bx)
+        cmpw    $SPEECH_SIGNATURE_1 << 8 | SPEECH_SIGNATURE_0, %es:(%bx)
         jne     1b
-        cmpw    $0xFB3C, %es:2(%bx)
+        cmpw    $SPEECH_SIGNATURE_3 << 8 | SPEECH_SIGNATURE_2, %es:2(%bx)
         jne     1b
         // Loaded again, it sets COM1 up again: DOSBox-X's SERIAL command, which
         // connects COM1 to a voice started later, gives it a fresh UART (9600
@@ -677,7 +684,7 @@ install:
         mov     $0x25, %ah
         mov     $signature, %dx
         int     $0x21
-        mov     $0x257E, %ax
+        mov     $0x2500 | SPEECH_KEY_VECTOR, %ax
         mov     $key_waiting, %dx
         int     $0x21
         mov     $0x351C, %ax
@@ -819,10 +826,10 @@ put_hex:
         .globl  resident_end
 
 // Every vector the driver may take: the screen reader looks at these, in
-// this order. Not 66h: its offset word carries the printer port.
+// this order. Not the port vector (66h): its offset word carries the printer
+// port.
 candidates:
-        .byte   0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x67
-        .byte   0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF9, 0xFC, 0xFD, 0
+        .byte   SPEECH_VECTORS_BEFORE_PORT, SPEECH_VECTORS_AFTER_PORT, 0
 
 hello_frame:
         .byte   SOH, 'H', 0, 'H'

@@ -2,6 +2,7 @@
 // the keyboard and Print Screen handlers, key echo and the scan line.
 #pragma once
 #include "core/counted_string.h"
+#include "drivers/speech/speech_driver.h"
 #include "platform/platform.h"
 
 // ---- start-up, residency and removal ----
@@ -18,7 +19,7 @@ extern FarPtr old_int5;
 extern FarPtr old_int9;
 extern FarPtr old_int10;
 // The speech driver's key routine is reached through INT 7Eh.
-constexpr uint8_t int7e = 0x7E;
+constexpr uint8_t int7e = SPEECH_KEY_VECTOR;
 extern FarPtr int7e_routine;
 extern uint16_t int7e_saved_word;
 constexpr uint16_t private_stack_size = 2048;
