@@ -6,7 +6,9 @@
 #include "pc/table.h"
 #include "dictionary/dictionary.h"
 #include "menus/menus.h"
+#include "pc/bios_data.h"
 #include "pc/command_tail.h"
+#include "pc/kit_options.h"
 #include "tracking/tracking.h"
 #include "pc/console.h"
 #include "pc/key_codes.h"
@@ -34,8 +36,9 @@ STARTUP_TEXT constexpr uint8_t speech_marker[SPEECH_MARKER_SIZE] = {SPEECH_MARKE
 constexpr uint16_t two_nops = SPEECH_SWITCHED_ON;
 
 constexpr uint8_t hot_key_scan_code = scan::digit_1;
-constexpr uint8_t hot_key_shift_mask = 12; // Ctrl and Alt
-constexpr uint16_t kit_options = 4464;
+constexpr uint8_t hot_key_shift_mask = bios_data::ctrl | bios_data::alt;
+constexpr uint16_t kit_options = kit_option::popups | kit_option::background | kit_option::tick |
+                                 kit_option::user_calls | kit_option::text_modes_only;
 
 constinit auto farewell = counted("quorvant has been removed from memory.");
 

@@ -5,11 +5,14 @@
 #include <deque>
 
 #include "drivers/speech/speech_driver.h"
+#include "pc/bios_data.h"
 #include "platform/sim/machine.h"
 
 namespace sim::detail {
 
 namespace {
+
+namespace bda = ::bios_data;
 
 uint16_t sp = stack_top;
 
@@ -189,14 +192,14 @@ void pace(uint8_t length) {
 // when INT 7Eh says one is waiting, and Ctrl going down stops it when INT 7Eh
 // is the driver's own switched-on routine.
 FarPtr keyboard(Registers& r) {
-    const uint16_t tail = bda16(0x1C);
-    const uint8_t shifts = bda8(0x17);
+    const uint16_t tail = bda16(bda::keyboard_tail);
+    const uint8_t shifts = bda8(bda::shift_flags);
     call_interrupt_routine(line.old_keyboard, r);
     listen();
     if (line.protected_text) return FarPtr{0, 0};
-    if (bda16(0x1C) != tail && key_answer())
+    if (bda16(bda::keyboard_tail) != tail && key_answer())
         stop();
-    else if ((bda8(0x17) & ~shifts & 0x04) && key_stops())
+    else if ((bda8(bda::shift_flags) & ~shifts & bda::ctrl) && key_stops())
         stop();
     return FarPtr{0, 0};
 }
@@ -280,7 +283,7 @@ bool marked_key_routine(FarPtr at, Registers& r) {
             return false;
     r.ax = 0;
     if (far_read16(at.segment, static_cast<uint16_t>(at.offset + SPEECH_SWITCH_OFFSET)) == SPEECH_SWITCHED_ON &&
-        bda8(0x1A) != bda8(0x1C))
+        bda8(bda::keyboard_head) != bda8(bda::keyboard_tail))
         r.ax = 0x00FF;
     return true;
 }
