@@ -64,14 +64,26 @@ uint16_t stopped_stack_segment(const Registers& registers) {
 }
 
 // The disk, intercept, Ctrl+Break and critical-error entries are small ones
-// of their own in entries.S, in KitEntry's order; the others go through the
+// of their own in entries.S, the last of KitEntry; the others go through the
 // common path.
-constinit uint8_t* const small_kit_entries[] = {dos_disk_entry, dos_intercept_entry, dos_break_entry,
-                                                 dos_critical_entry};
+constexpr uint8_t small_number(KitEntry entry) {
+    return static_cast<uint8_t>(static_cast<uint8_t>(entry) - static_cast<uint8_t>(KitEntry::disk));
+}
+struct SmallKitEntries {
+    uint8_t* at[small_number(KitEntry::critical_error) + 1];
+};
+constexpr SmallKitEntries small_kit_entries = [] {
+    SmallKitEntries entries{};
+    entries.at[small_number(KitEntry::disk)] = dos_disk_entry;
+    entries.at[small_number(KitEntry::intercept)] = dos_intercept_entry;
+    entries.at[small_number(KitEntry::ctrl_break)] = dos_break_entry;
+    entries.at[small_number(KitEntry::critical_error)] = dos_critical_entry;
+    return entries;
+}();
 uint32_t kit_entry_vector(KitEntry entry) {
     const uint8_t n = static_cast<uint8_t>(entry);
     if (entry >= KitEntry::disk)
-        return packed(code_address(small_kit_entries[n - static_cast<uint8_t>(KitEntry::disk)]));
+        return packed(code_address(small_kit_entries.at[n - static_cast<uint8_t>(KitEntry::disk)]));
     return packed(common_entry_address(common_number(entry)));
 }
 
