@@ -16,7 +16,7 @@ set(QUORVANT_DOS_FLAGS
   -ffreestanding -fno-exceptions -fno-rtti
   -fno-pic -fno-asynchronous-unwind-tables -nostdlib -nostdinc -fno-stack-protector
   -fno-threadsafe-statics -fno-builtin -Wall -Wextra -Werror -DQUORVANT_16BIT
-  -isystem ${CMAKE_SOURCE_DIR}/src/platform/dos/include -I${CMAKE_SOURCE_DIR}/src)
+  -isystem ${CMAKE_SOURCE_DIR}/src/platform/dos/include -I${CMAKE_SOURCE_DIR}/src -I${CMAKE_SOURCE_DIR})
 
 set(QUORVANT_FREESTANDING_OBJECTS "")
 foreach(source ${QUORVANT_CORE_SOURCES} ${QUORVANT_PC_SOURCES})

@@ -2,11 +2,13 @@
 // the keyboard and Print Screen handlers, key echo and the scan line.
 #pragma once
 #include "core/counted_string.h"
+#include "drivers/speech/speech_driver.h"
 #include "platform/platform.h"
 
 // ---- start-up, residency and removal ----
-// The program's entry; returns the exit code unless the program stays resident.
-int quorvant_main();
+// The program's entry (crt0.S calls it by this name); returns the exit code
+// unless the program stays resident.
+extern "C" int quorvant_main();
 // Every subsystem's values as a start finds them before it goes resident.
 void reset_start_up_state();
 
@@ -22,7 +24,7 @@ struct StateRecord {
 static_assert(sizeof(StateRecord) == 20, "the state record is 20 bytes");
 
 // The speech driver's key routine is reached through INT 7Eh.
-constexpr uint8_t int7e = 0x7E;
+constexpr uint8_t int7e = SPEECH_KEY_VECTOR;
 
 // This copy as installed: set by start-up and post_install. A second start
 // reads the resident copy's Installation whole, as it is one object at the

@@ -2,10 +2,13 @@
 // the resident copy, and the small routines of kit slots 0, 3 and 5.
 #include "chatter/chatter.h"
 #include "core/core.h"
+#include "drivers/speech/speech_driver.h"
 #include "pc/table.h"
 #include "dictionary/dictionary.h"
 #include "menus/menus.h"
+#include "pc/bios_data.h"
 #include "pc/command_tail.h"
+#include "pc/kit_options.h"
 #include "tracking/tracking.h"
 #include "pc/console.h"
 #include "pc/key_codes.h"
@@ -27,14 +30,15 @@ constinit uint8_t private_stack[private_stack_size] = {};
 namespace {
 
 STARTUP_TEXT constexpr char state_file[] = "\\quorvant.dat";
-constexpr uint16_t patch_offset = 34;  // the driver's patchable jump
-constexpr uint16_t marker_offset = 2;  // where our driver's routine carries its name
-STARTUP_TEXT constexpr uint8_t speech_marker[8] = {'Q', 'V', 'S', 'P', 'E', 'E', 'C', 'H'};
-constexpr uint16_t two_nops = 0x9090;
+constexpr uint16_t patch_offset = SPEECH_SWITCH_OFFSET; // the driver's patchable jump
+constexpr uint16_t marker_offset = SPEECH_MARKER_OFFSET; // where our driver's routine carries its name
+STARTUP_TEXT constexpr uint8_t speech_marker[SPEECH_MARKER_SIZE] = {SPEECH_MARKER};
+constexpr uint16_t two_nops = SPEECH_SWITCHED_ON;
 
 constexpr uint8_t hot_key_scan_code = scan::digit_1;
-constexpr uint8_t hot_key_shift_mask = 12; // Ctrl and Alt
-constexpr uint16_t kit_options = 4464;
+constexpr uint8_t hot_key_shift_mask = bios_data::ctrl | bios_data::alt;
+constexpr uint16_t kit_options = kit_option::popups | kit_option::background | kit_option::tick |
+                                 kit_option::user_calls | kit_option::text_modes_only;
 
 constinit auto farewell = counted("quorvant has been removed from memory.");
 

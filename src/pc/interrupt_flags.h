@@ -7,9 +7,8 @@
 #pragma once
 #include "pc/machine.h"
 
-// The status flags (carry, parity, auxiliary, zero, sign, overflow): what a
-// service may change. IF, TF and DF always stay the caller's.
-constexpr uint16_t status_flags = 0x08D5;
+// What a service may change (register_block.h).
+constexpr uint16_t status_flags = STATUS_FLAGS;
 
 constexpr bool answers_in_flags(Entry entry) {
     return entry == Entry::video || entry == Entry::dos_output;

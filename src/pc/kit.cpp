@@ -174,6 +174,9 @@ void kit_call_user(int16_t id_number, FarPtr argument) {
     multiplex(function_call_user, id_number);
 }
 
+// The edge signal: seven tones falling by 48 Hz, each held for about a timer tick.
 void kit_beep() {
-    for (uint16_t frequency = 1056; frequency >= 768; frequency -= 48) speaker_tone(frequency, 55);
+    constexpr uint16_t highest = 1056, lowest = 768, step = 48, tick_milliseconds = 55;
+    for (uint16_t frequency = highest; frequency >= lowest; frequency -= step)
+        speaker_tone(frequency, tick_milliseconds);
 }

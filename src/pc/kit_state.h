@@ -1,15 +1,16 @@
 // What the two halves of the resident kit share: the operations a program
 // calls (kit.cpp) and the dispatch its interrupt entries run (kit_dispatch.cpp).
 #pragma once
+#include "pc/kit_options.h"
 #include "pc/machine.h"
 
 namespace kit_detail {
 
-constexpr uint16_t option_popups = 0x10;
-constexpr uint16_t option_background = 0x20;
-constexpr uint16_t option_tick = 0x40;
-constexpr uint16_t option_user_calls = 0x100;
-constexpr uint16_t option_text_modes_only = 0x1000;
+constexpr uint16_t option_popups = kit_option::popups;
+constexpr uint16_t option_background = kit_option::background;
+constexpr uint16_t option_tick = kit_option::tick;
+constexpr uint16_t option_user_calls = kit_option::user_calls;
+constexpr uint16_t option_text_modes_only = kit_option::text_modes_only;
 
 constexpr uint16_t multiplex_id = 0x5453;
 // BX of a resident copy's answer, so that a stray AX = FFFFh is not taken for one.

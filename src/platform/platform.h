@@ -9,6 +9,8 @@
 #pragma once
 #include <stdint.h>
 #include <stddef.h>
+#include "platform/entry_numbers.h"
+#include "platform/register_block.h"
 
 // Marks a routine that runs only before the program goes resident, or in a
 // second start: the DOS build places it in the start-up room (below), so it
@@ -54,24 +56,27 @@ struct Registers {
 constexpr uint16_t carry_flag = 0x01;
 constexpr uint16_t zero_flag = 0x40;
 // The DOS build's interrupt entry (entries.S) and interrupt call (machine.S)
-// build and read this block by hand at these offsets; the entry also finds
-// the interrupted stack's pointer just past it.
-static_assert(offsetof(Registers, ax) == 0);
-static_assert(offsetof(Registers, bx) == 2);
-static_assert(offsetof(Registers, cx) == 4);
-static_assert(offsetof(Registers, dx) == 6);
-static_assert(offsetof(Registers, si) == 8);
-static_assert(offsetof(Registers, di) == 10);
-static_assert(offsetof(Registers, bp) == 12);
-static_assert(offsetof(Registers, ds) == 14);
-static_assert(offsetof(Registers, es) == 16);
-static_assert(offsetof(Registers, flags) == 18);
-static_assert(sizeof(Registers) == 20);
+// build and read this block by hand at the offsets of register_block.h; the
+// entry also finds the interrupted stack's pointer just past it.
+static_assert(offsetof(Registers, ax) == REGISTERS_AX);
+static_assert(offsetof(Registers, bx) == REGISTERS_BX);
+static_assert(offsetof(Registers, cx) == REGISTERS_CX);
+static_assert(offsetof(Registers, dx) == REGISTERS_DX);
+static_assert(offsetof(Registers, si) == REGISTERS_SI);
+static_assert(offsetof(Registers, di) == REGISTERS_DI);
+static_assert(offsetof(Registers, bp) == REGISTERS_BP);
+static_assert(offsetof(Registers, ds) == REGISTERS_DS);
+static_assert(offsetof(Registers, es) == REGISTERS_ES);
+static_assert(offsetof(Registers, flags) == REGISTERS_FLAGS);
+static_assert(sizeof(Registers) == REGISTERS_SIZE);
 
 inline uint8_t high_byte(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
 inline uint8_t low_byte(uint16_t w) { return static_cast<uint8_t>(w); }
 
 // ---- memory outside the program -------------------------------------------
+// Unmangled names here and below where the DOS build writes the routine in
+// assembly (machine.S).
+extern "C" {
 uint8_t far_read8(uint16_t segment, uint16_t offset);
 uint16_t far_read16(uint16_t segment, uint16_t offset);
 void far_write8(uint16_t segment, uint16_t offset, uint8_t value);
@@ -79,6 +84,7 @@ void far_write16(uint16_t segment, uint16_t offset, uint16_t value);
 // Block moves between far memory and the program's data (one block move each).
 void far_copy_in(void* destination, uint16_t segment, uint16_t offset, uint16_t count);
 void far_copy_out(uint16_t segment, uint16_t offset, const void* source, uint16_t count);
+}
 
 FarPtr get_vector(uint8_t interrupt_number);
 void set_vector(uint8_t interrupt_number, FarPtr routine);
@@ -98,7 +104,13 @@ using InterruptBody = FarPtr (*)(Registers& registers);
 // outside such a call; everything else goes straight to the previous handler
 // (old_int21, old_int29). While DOS carries out a call entered so,
 // dos_output_running is set.
-enum class Entry : uint8_t { keyboard, print_screen, video, dos_output, fast_console };
+enum class Entry : uint8_t {
+    keyboard = ENTRY_KEYBOARD,
+    print_screen = ENTRY_PRINT_SCREEN,
+    video = ENTRY_VIDEO,
+    dos_output = ENTRY_DOS_OUTPUT,
+    fast_console = ENTRY_FAST_CONSOLE,
+};
 // The entries of video, dos_output and fast_console may pass calls straight
 // on while chatter is deaf (chatter.h); from their next call they look at it
 // again. Called at a timer tick.
@@ -115,11 +127,11 @@ void call_interrupt_routine(FarPtr routine, Registers& registers);
 void bios_call(uint8_t interrupt_number, Registers& registers);
 
 // ---- hardware -------------------------------------------------------------------
-uint8_t port_read(uint16_t port);
+extern "C" uint8_t port_read(uint16_t port);
 // Sounds the PC speaker for `milliseconds`, then silence.
 void speaker_tone(uint16_t frequency, uint16_t milliseconds);
 // `*count -= 1` with the keyboard interrupt held off around it.
-void decrement_indivisibly(volatile uint8_t* count);
+extern "C" void decrement_indivisibly(volatile uint8_t* count);
 
 // ---- DOS --------------------------------------------------------------------------
 // Record files. Failures are silent: a failed create/open gives -1, and

@@ -26,6 +26,16 @@ namespace {
 constexpr auto entering = counted("In screen review mode.");
 constexpr auto leaving = counted("Out of screen review mode.");
 
+// The acknowledgement after every character command, and the tone before it
+// for a key that is none.
+constexpr uint16_t acknowledgement_frequency = 440;
+constexpr uint16_t acknowledgement_milliseconds = 220;
+constexpr uint16_t unrecognised_frequency = 880;
+constexpr uint16_t unrecognised_milliseconds = 100;
+// The cursor review mode shows: a block, scan lines 0 to 13.
+constexpr uint8_t block_cursor_start = 0;
+constexpr uint8_t block_cursor_end = 13;
+
 void show_review_cursor() { console_goto(review_column, review_row); }
 
 void empty_kept_texts() {
@@ -154,7 +164,7 @@ void review_mode() {
     read_cursor(system_cursor_column, system_cursor_row, shape_start, shape_end);
     entry_column = system_cursor_column;
     entry_row = system_cursor_row;
-    set_cursor_shape(0, 13);
+    set_cursor_shape(block_cursor_start, block_cursor_end);
     take_snapshot(review_snapshot);
     const bool was_paced = driver_paced;
     driver_paced = true;
@@ -174,9 +184,9 @@ void review_mode() {
             extended_command(console_read_key());
             continue;
         }
-        if (!character_command(key)) speaker_tone(880, 100);
+        if (!character_command(key)) speaker_tone(unrecognised_frequency, unrecognised_milliseconds);
         stop_key = ' ';
-        speaker_tone(440, 220);
+        speaker_tone(acknowledgement_frequency, acknowledgement_milliseconds);
     }
 
     set_cursor_shape(shape_start, shape_end);

@@ -49,7 +49,7 @@ const CountedString<80>& line_table_entry(uint8_t row) {
 
 void select_window(const uint8_t& key) {
     if (key < scan::f1 || key > scan::f10) return;
-    active_window = static_cast<uint8_t>(key - 58);
+    active_window = static_cast<uint8_t>(key - scan::f1 + 1);   // F1 is window 1
     CountedString<active_window_now.length + 2> said;
     said.assign(active_window_now);
     said.append_number(active_window);

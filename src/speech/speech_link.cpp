@@ -1,5 +1,6 @@
 // The link to the speech driver: finding it, handing it the printer port, and
-// the commands it understands (1 init, 2 voice, 3 stop, 7 say).
+// the commands it understands (init, voice, stop, say).
+#include "drivers/speech/speech_driver.h"
 #include "pc/bios_data.h"
 #include "platform/platform.h"
 #include "speech/speech.h"
@@ -8,28 +9,29 @@ namespace {
 
 // The vectors a driver may sit behind, in the order they are tried.
 STARTUP_TEXT constexpr uint8_t candidate_vectors[] = {
-    0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0xF1,
-    0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF9, 0xFC, 0xFD,
+    SPEECH_VECTORS_BEFORE_PORT,
+    SPEECH_PORT_VECTOR,
+    SPEECH_VECTORS_AFTER_PORT,
 };
-STARTUP_TEXT constexpr uint8_t driver_signature[4] = {0x3C, 0x0B, 0x3C, 0xFB};
+STARTUP_TEXT constexpr uint8_t driver_signature[] = {SPEECH_SIGNATURE};
 
-constexpr uint8_t command_init = 1;
-constexpr uint8_t command_voice = 2;
-constexpr uint8_t command_stop = 3;
-constexpr uint8_t command_say = 7;
+constexpr uint8_t command_init = SPEECH_INIT;
+constexpr uint8_t command_voice = SPEECH_VOICE;
+constexpr uint8_t command_stop = SPEECH_STOP;
+constexpr uint8_t command_say = SPEECH_SAY;
 
-// The offset word of vector 66h is where the driver looks for its port.
-constexpr uint16_t port_word_offset = 0x0198;
+// The offset word of the port vector (66h) is where a driver looks for its port.
+constexpr uint16_t port_word_offset = SPEECH_PORT_VECTOR * 4;
 
 // AH of a say: 1 asks our driver to return only once the voice has caught
 // up or a key is waiting, 2 to drop the text rather than wait for room on the
 // line; other drivers see nothing defined there.
-constexpr uint16_t paced_say = 0x0100;
-constexpr uint16_t droppable_say = 0x0200;
+constexpr uint16_t paced_say = SPEECH_SAY_PACED << 8;
+constexpr uint16_t droppable_say = SPEECH_SAY_DROPPABLE << 8;
 
 // Our driver returns this in AX from every call but a dropped say, which
 // returns 0; what another driver leaves in AX means nothing.
-constexpr uint16_t our_answer = 0x5156;
+constexpr uint16_t our_answer = SPEECH_ANSWER;
 constinit bool drops_told = false;
 
 constinit bool found = false;
@@ -54,7 +56,7 @@ void detect_driver() {
                far_read8(segment, static_cast<uint16_t>(offset + i)) == driver_signature[i])
             ++i;
         if (i == sizeof driver_signature) {
-            driver_entry = FarPtr{static_cast<uint16_t>(offset + 4), segment};
+            driver_entry = FarPtr{static_cast<uint16_t>(offset + SPEECH_ENTRY_OFFSET), segment};
             found = true;
             return;
         }

@@ -73,7 +73,7 @@ _start:
         popl    %esi
         addl    $4, %esi
         jmp     3b
-4:      calll   _Z13quorvant_mainv
+4:      calll   quorvant_main
         movb    $0x4C, %ah
         int     $0x21
 

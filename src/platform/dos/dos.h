@@ -36,8 +36,9 @@ uint32_t platform_interrupt(Registers* registers, uint32_t entry_number);
 }
 
 // The common interrupt entries (entries.S): the system's own (Entry), then
-// the kit's timer to multiplex (KitEntry), in the handler table's order.
-constexpr uint8_t kit_first_entry = 5;
+// the kit's timer to multiplex (KitEntry), numbered by entry_numbers.h.
+constexpr uint8_t kit_first_entry = KIT_FIRST_ENTRY;
+static_assert(static_cast<uint8_t>(KitEntry::multiplex) + 1 == KIT_COMMON_ENTRIES);
 
 inline uint16_t code_offset(const void* label) {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(label));

@@ -5,24 +5,60 @@
 // interrupt goes on: 0 returns from the interrupt with the registers as the
 // body left them; any other segment:offset is entered with the registers and
 // flags restored, as if the interrupt had gone there directly.
+#include "platform/entry_numbers.h"
+#include "platform/register_block.h"
+
         .code16
         .text
 
-// Entries are 8 bytes apart, in the order of the entry numbers of platform.cpp.
+// Entries are ENTRY_SPACING bytes apart, in the order of their numbers
+// (entry_numbers.h).
         .globl  dos_entries
-        .p2align 3
+        .balign ENTRY_SPACING
 dos_entries:
-        .irp    number, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9
-        .p2align 3
+        .set    entry_number, 0
+        .rept   COMMON_ENTRY_COUNT
+        .balign ENTRY_SPACING
         pushw   %ax
-        pushw   $\number
+        pushw   $entry_number
         jmp     interrupt_common
+        .set    entry_number, entry_number + 1
         .endr
 
-// Frame on the interrupted stack, from BP:
-//   0 EDI  4 ESI  8 EBP  12 ESP  16 EBX  20 EDX  24 ECX  28 EAX
-//  32 GS  34 FS  36 ES  38 DS  40 flags at entry  42 entry number, then
-//  where to go on (offset)  44 (segment)  46 IP  48 CS  50 FLAGS
+// Frame on the interrupted stack, from BP: pushal's registers (ESP at 12),
+// GS at 32 and FS at 34, then these, the flags at entry at 40, the entry
+// number where the far address to go on to is put (offset 42, segment 44),
+// and the interrupt's IP (46), CS (48) and FLAGS.
+        .set    frame_edi, 0
+        .set    frame_esi, 4
+        .set    frame_ebp, 8
+        .set    frame_ebx, 16
+        .set    frame_edx, 20
+        .set    frame_ecx, 24
+        .set    frame_eax, 28
+        .set    frame_es, 36
+        .set    frame_ds, 38
+        .set    frame_next, 42
+        .set    frame_flags, 50
+
+// The Registers block is built by pushes from its last field down and taken
+// back by pops from its first; the assembler checks that each lands on the
+// field it names (register_block.h).
+        .macro  push_field source, field
+        .set    block_at, block_at - 2
+        .if     block_at != \field
+        .error  "a push misses its field of Registers"
+        .endif
+        pushw   \source
+        .endm
+        .macro  pop_field destination, field
+        .if     block_at != \field
+        .error  "a pop misses its field of Registers"
+        .endif
+        .set    block_at, block_at + 2
+        popw    \destination
+        .endm
+
 interrupt_common:
         pushfw
         pushw   %ds
@@ -41,50 +77,50 @@ interrupt_common:
         je      1f
         movw    %ax, %ss
         movl    entry_esp, %esp
-        // The interrupted SS:ESP, then a Registers block pushed from flags
-        // down to AX: its layout is checked where it is declared (platform.h).
+        // The interrupted SS:ESP, then a Registers block.
 1:      pushw   %dx
         pushl   %ebx
-        pushw   %fs:50(%bp)
-        pushw   %fs:36(%bp)
-        pushw   %fs:38(%bp)
-        pushw   %fs:8(%bp)
-        pushw   %fs:0(%bp)
-        pushw   %fs:4(%bp)
-        pushw   %fs:20(%bp)
-        pushw   %fs:24(%bp)
-        pushw   %fs:16(%bp)
-        pushw   %fs:28(%bp)
-        movzwl  %fs:42(%bp), %edx
+        .set    block_at, REGISTERS_SIZE
+        push_field %fs:frame_flags(%bp), REGISTERS_FLAGS
+        push_field %fs:frame_es(%bp), REGISTERS_ES
+        push_field %fs:frame_ds(%bp), REGISTERS_DS
+        push_field %fs:frame_ebp(%bp), REGISTERS_BP
+        push_field %fs:frame_edi(%bp), REGISTERS_DI
+        push_field %fs:frame_esi(%bp), REGISTERS_SI
+        push_field %fs:frame_edx(%bp), REGISTERS_DX
+        push_field %fs:frame_ecx(%bp), REGISTERS_CX
+        push_field %fs:frame_ebx(%bp), REGISTERS_BX
+        push_field %fs:frame_eax(%bp), REGISTERS_AX
+        movzwl  %fs:frame_next(%bp), %edx
         movl    %esp, %eax
         cld
         calll   platform_interrupt
         cli
-        movw    24(%esp), %fs           // the interrupted SS, past the block's 20 bytes and ESP
-        popw    %fs:28(%bp)
-        popw    %fs:16(%bp)
-        popw    %fs:24(%bp)
-        popw    %fs:20(%bp)
-        popw    %fs:4(%bp)
-        popw    %fs:0(%bp)
-        popw    %fs:8(%bp)
-        popw    %fs:38(%bp)
-        popw    %fs:36(%bp)
+        movw    REGISTERS_STOPPED_SS(%esp), %fs  // the interrupted SS
+        pop_field %fs:frame_eax(%bp), REGISTERS_AX
+        pop_field %fs:frame_ebx(%bp), REGISTERS_BX
+        pop_field %fs:frame_ecx(%bp), REGISTERS_CX
+        pop_field %fs:frame_edx(%bp), REGISTERS_DX
+        pop_field %fs:frame_esi(%bp), REGISTERS_SI
+        pop_field %fs:frame_edi(%bp), REGISTERS_DI
+        pop_field %fs:frame_ebp(%bp), REGISTERS_BP
+        pop_field %fs:frame_ds(%bp), REGISTERS_DS
+        pop_field %fs:frame_es(%bp), REGISTERS_ES
         // Only the status flags (pc/interrupt_flags.h) come from the block;
         // IF, TF and DF stay the interrupted program's. For an entry that
         // answers nothing in its flags, the block holds them as they came.
-        popw    %cx
-        andw    $0x08D5, %cx
-        movw    %fs:50(%bp), %dx
-        andw    $0xF72A, %dx
+        pop_field %cx, REGISTERS_FLAGS
+        andw    $STATUS_FLAGS, %cx
+        movw    %fs:frame_flags(%bp), %dx
+        andw    $(0xFFFF ^ STATUS_FLAGS), %dx
         orw     %cx, %dx
-        movw    %dx, %fs:50(%bp)
+        movw    %dx, %fs:frame_flags(%bp)
         testl   %eax, %eax
         jnz     2f
         movw    %cs, %ax
         shll    $16, %eax
         movw    $return_from_interrupt, %ax
-2:      movl    %eax, %fs:42(%bp)
+2:      movl    %eax, %fs:frame_next(%bp)
         popl    %ebx
         popw    %dx
         movw    %dx, %ss
@@ -138,7 +174,7 @@ return_from_interrupt:
         movw    $dos_output_done, 2(%bp)
         popw    %ax
         popw    %bp
-        jmp     dos_entries + 8 * \number
+        jmp     dos_entries + ENTRY_SPACING * \number
         .endm
 
 // Chatter's entries begin with a jump through a `way` kept in our code: to
@@ -172,7 +208,7 @@ video_entry:
         ljmpw   *%cs:video_way
 video_check:
         pass_on_while_deaf old_int10, video_way
-        jmp     dos_entries + 8 * 2
+        jmp     dos_entries + ENTRY_SPACING * ENTRY_VIDEO
 video_way:
         .long   0
 
@@ -194,7 +230,7 @@ dos_output_check:
         popfw
         chain_to old_int21
 1:      popfw
-        output_call 3
+        output_call ENTRY_DOS_OUTPUT
 dos_output_way:
         .long   0
 
@@ -210,7 +246,7 @@ fast_console_check:
         popw    %ds
         jne     1f
         popfw
-        output_call 4
+        output_call ENTRY_FAST_CONSOLE
 1:      popfw
         chain_to old_int29
 fast_console_way:

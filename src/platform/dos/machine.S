@@ -6,44 +6,46 @@
 // Called from compiled code with calll (4-byte return address); arguments in
 // EAX, EDX, ECX, then on the stack; EBX, ESI, EDI, EBP, DS and ES preserved.
 // DS = ES = SS = the data segment in all compiled code.
+#include "platform/register_block.h"
+
         .code16
         .text
 
 // uint8_t far_read8(uint16_t segment, uint16_t offset)
-        .globl  _Z9far_read8tt
-_Z9far_read8tt:
+        .globl  far_read8
+far_read8:
         movw    %ax, %fs
         movzwl  %dx, %edx
         movzbl  %fs:(%edx), %eax
         retl
 
 // uint16_t far_read16(uint16_t segment, uint16_t offset)
-        .globl  _Z10far_read16tt
-_Z10far_read16tt:
+        .globl  far_read16
+far_read16:
         movw    %ax, %fs
         movzwl  %dx, %edx
         movzwl  %fs:(%edx), %eax
         retl
 
 // void far_write8(uint16_t segment, uint16_t offset, uint8_t value)
-        .globl  _Z10far_write8tth
-_Z10far_write8tth:
+        .globl  far_write8
+far_write8:
         movw    %ax, %fs
         movzwl  %dx, %edx
         movb    %cl, %fs:(%edx)
         retl
 
 // void far_write16(uint16_t segment, uint16_t offset, uint16_t value)
-        .globl  _Z11far_write16ttt
-_Z11far_write16ttt:
+        .globl  far_write16
+far_write16:
         movw    %ax, %fs
         movzwl  %dx, %edx
         movw    %cx, %fs:(%edx)
         retl
 
 // void far_copy_in(void* destination, uint16_t segment, uint16_t offset, uint16_t count)
-        .globl  _Z11far_copy_inPvttt
-_Z11far_copy_inPvttt:
+        .globl  far_copy_in
+far_copy_in:
         pushl   %esi
         pushl   %edi
         pushw   %ds
@@ -59,8 +61,8 @@ _Z11far_copy_inPvttt:
         retl
 
 // void far_copy_out(uint16_t segment, uint16_t offset, const void* source, uint16_t count)
-        .globl  _Z12far_copy_outttPKvt
-_Z12far_copy_outttPKvt:
+        .globl  far_copy_out
+far_copy_out:
         pushl   %esi
         pushl   %edi
         pushw   %es
@@ -78,8 +80,8 @@ _Z12far_copy_outttPKvt:
 // uint8_t port_read(uint16_t port)
 // Port 60h read inside one of our keyboard handlers gives the scan code of
 // this interrupt, even once the controller has moved on to the next byte.
-        .globl  _Z9port_readt
-_Z9port_readt:
+        .globl  port_read
+port_read:
         cmpw    $0x60, %ax
         jne     1f
         cmpb    $0, keyboard_depth
@@ -99,8 +101,8 @@ port_write:
         retl
 
 // void decrement_indivisibly(volatile uint8_t* count)
-        .globl  _Z21decrement_indivisiblyPVh
-_Z21decrement_indivisiblyPVh:
+        .globl  decrement_indivisibly
+decrement_indivisibly:
         pushfw
         cli
         decb    (%eax)
@@ -162,9 +164,8 @@ write_vector:
 // that arrives on a foreign stack is given stack space below this frame and
 // below what the routine may keep on our stack before it moves to a stack of
 // its own: FreeDOS's INT 21h saves the caller's registers there, 24 bytes
-// with the INT frame, then takes interrupts on its own stack.
-// The block's offsets (AX 0, BX 2, CX 4, DX 6, SI 8, DI 10, BP 12, DS 14,
-// ES 16, flags 18) are checked where Registers is declared (platform.h).
+// with the INT frame, then takes interrupts on its own stack. The block's
+// layout is register_block.h's.
         .set    foreign_call_room, 64
         .globl  dos_interrupt_call
 dos_interrupt_call:
@@ -182,20 +183,20 @@ dos_interrupt_call:
         movl    %edx, %esi
         pushfw                          // the INT's flags: ours, with the block's status flags
         popw    %cx
-        andw    $0xF72A, %cx
-        movw    18(%esi), %ax
-        andw    $0x08D5, %ax
+        andw    $(0xFFFF ^ STATUS_FLAGS), %cx
+        movw    REGISTERS_FLAGS(%esi), %ax
+        andw    $STATUS_FLAGS, %ax
         orw     %ax, %cx
         pushw   %cx
-        pushw   8(%esi)
-        movw    0(%esi), %ax
-        movw    2(%esi), %bx
-        movw    4(%esi), %cx
-        movw    6(%esi), %dx
-        movw    10(%esi), %di
-        movw    12(%esi), %bp
-        movw    16(%esi), %es
-        movw    14(%esi), %ds
+        pushw   REGISTERS_SI(%esi)
+        movw    REGISTERS_AX(%esi), %ax
+        movw    REGISTERS_BX(%esi), %bx
+        movw    REGISTERS_CX(%esi), %cx
+        movw    REGISTERS_DX(%esi), %dx
+        movw    REGISTERS_DI(%esi), %di
+        movw    REGISTERS_BP(%esi), %bp
+        movw    REGISTERS_ES(%esi), %es
+        movw    REGISTERS_DS(%esi), %ds
         popw    %si
         cli
         lcallw  *%ss:2(%esp)
@@ -205,16 +206,16 @@ dos_interrupt_call:
         pushw   %ss
         popw    %ds
         movl    10(%esp), %esi
-        movw    %ax, 0(%esi)
-        movw    %bx, 2(%esi)
-        movw    %cx, 4(%esi)
-        movw    %dx, 6(%esi)
-        movw    %di, 10(%esi)
-        movw    %bp, 12(%esi)
-        movw    %es, 16(%esi)
-        popw    8(%esi)
-        popw    14(%esi)
-        popw    18(%esi)
+        movw    %ax, REGISTERS_AX(%esi)
+        movw    %bx, REGISTERS_BX(%esi)
+        movw    %cx, REGISTERS_CX(%esi)
+        movw    %dx, REGISTERS_DX(%esi)
+        movw    %di, REGISTERS_DI(%esi)
+        movw    %bp, REGISTERS_BP(%esi)
+        movw    %es, REGISTERS_ES(%esi)
+        popw    REGISTERS_SI(%esi)
+        popw    REGISTERS_DS(%esi)
+        popw    REGISTERS_FLAGS(%esi)
         addl    $8, %esp
         popl    entry_esp
         popw    %es

@@ -13,15 +13,37 @@ void set_vector(uint8_t interrupt_number, FarPtr routine) {
 
 FarPtr data_address(const void* object, uint16_t) { return FarPtr{code_offset(object), data_segment}; }
 
-// Entry number n is dos_entries + 8n (entries.S): the first five are Entry,
-// the kit's timer to multiplex follow.
-constinit InterruptBody const interrupt_bodies[] = {
-    keyboard_handler, print_screen_handler, int10_hook, dos_output_hook, fast_console_hook,
-    kit_timer, kit_keyboard, kit_keyboard_services, kit_idle, kit_multiplex,
+// The body of each common entry, by its number (entry_numbers.h); entry
+// number n is dos_entries + ENTRY_SPACING * n (entries.S).
+struct InterruptBodies {
+    InterruptBody at[COMMON_ENTRY_COUNT];
 };
+constexpr uint8_t common_number(KitEntry entry) {
+    return static_cast<uint8_t>(kit_first_entry + static_cast<uint8_t>(entry));
+}
+constexpr InterruptBodies interrupt_bodies = [] {
+    InterruptBodies bodies{};
+    bodies.at[ENTRY_KEYBOARD] = keyboard_handler;
+    bodies.at[ENTRY_PRINT_SCREEN] = print_screen_handler;
+    bodies.at[ENTRY_VIDEO] = int10_hook;
+    bodies.at[ENTRY_DOS_OUTPUT] = dos_output_hook;
+    bodies.at[ENTRY_FAST_CONSOLE] = fast_console_hook;
+    bodies.at[common_number(KitEntry::timer)] = kit_timer;
+    bodies.at[common_number(KitEntry::keyboard)] = kit_keyboard;
+    bodies.at[common_number(KitEntry::keyboard_services)] = kit_keyboard_services;
+    bodies.at[common_number(KitEntry::idle)] = kit_idle;
+    bodies.at[common_number(KitEntry::multiplex)] = kit_multiplex;
+    return bodies;
+}();
+static_assert([] {
+    for (InterruptBody body : interrupt_bodies.at)
+        if (body == nullptr) return false;
+    return true;
+}(), "every common entry has a body");
 
 FarPtr common_entry_address(uint8_t entry_number) {
-    return FarPtr{static_cast<uint16_t>(code_offset(dos_entries) + 8 * entry_number), code_segment};
+    return FarPtr{static_cast<uint16_t>(code_offset(dos_entries) + ENTRY_SPACING * entry_number),
+                  code_segment};
 }
 void entries_look_again() { dos_entries_look_again(); }
 
@@ -37,19 +59,32 @@ FarPtr entry_address(Entry entry) {
 
 // The common entry keeps the stopped program's SS:ESP just above the block.
 uint16_t stopped_stack_segment(const Registers& registers) {
-    return reinterpret_cast<const uint16_t*>(&registers + 1)[2];
+    return *reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(&registers) +
+                                              REGISTERS_STOPPED_SS);
 }
 
 // The disk, intercept, Ctrl+Break and critical-error entries are small ones
-// of their own in entries.S, in KitEntry's order; the others go through the
+// of their own in entries.S, the last of KitEntry; the others go through the
 // common path.
-constinit uint8_t* const small_kit_entries[] = {dos_disk_entry, dos_intercept_entry, dos_break_entry,
-                                                 dos_critical_entry};
+constexpr uint8_t small_number(KitEntry entry) {
+    return static_cast<uint8_t>(static_cast<uint8_t>(entry) - static_cast<uint8_t>(KitEntry::disk));
+}
+struct SmallKitEntries {
+    uint8_t* at[small_number(KitEntry::critical_error) + 1];
+};
+constexpr SmallKitEntries small_kit_entries = [] {
+    SmallKitEntries entries{};
+    entries.at[small_number(KitEntry::disk)] = dos_disk_entry;
+    entries.at[small_number(KitEntry::intercept)] = dos_intercept_entry;
+    entries.at[small_number(KitEntry::ctrl_break)] = dos_break_entry;
+    entries.at[small_number(KitEntry::critical_error)] = dos_critical_entry;
+    return entries;
+}();
 uint32_t kit_entry_vector(KitEntry entry) {
     const uint8_t n = static_cast<uint8_t>(entry);
     if (entry >= KitEntry::disk)
-        return packed(code_address(small_kit_entries[n - static_cast<uint8_t>(KitEntry::disk)]));
-    return packed(common_entry_address(static_cast<uint8_t>(kit_first_entry + n)));
+        return packed(code_address(small_kit_entries.at[n - static_cast<uint8_t>(KitEntry::disk)]));
+    return packed(common_entry_address(common_number(entry)));
 }
 
 // The small entries go on through a vector kept in their code.
@@ -75,7 +110,7 @@ constexpr uint16_t entries_answering_in_flags = [] {
         if (answers_in_flags(static_cast<Entry>(n))) mask = static_cast<uint16_t>(mask | 1u << n);
     for (uint8_t n = 0; n <= static_cast<uint8_t>(KitEntry::multiplex); ++n)
         if (answers_in_flags(static_cast<KitEntry>(n)))
-            mask = static_cast<uint16_t>(mask | 1u << (kit_first_entry + n));
+            mask = static_cast<uint16_t>(mask | 1u << common_number(static_cast<KitEntry>(n)));
     return mask;
 }();
 } // namespace
@@ -89,13 +124,13 @@ extern "C" uint32_t platform_interrupt(Registers* registers, uint32_t entry_numb
     // A keyboard interrupt's scan code is read once, by the outermost of our
     // handlers; the inner ones and the BIOS (through INT 15h) get that one.
     bool keyboard = entry_number == static_cast<uint8_t>(Entry::keyboard) ||
-                    entry_number == kit_first_entry + static_cast<uint8_t>(KitEntry::keyboard);
+                    entry_number == common_number(KitEntry::keyboard);
     if (keyboard) {
         if (keyboard_depth == 0) keyboard_code = port_read(0x60);
         keyboard_depth = static_cast<uint8_t>(keyboard_depth + 1);
     }
     const uint16_t entered = registers->flags;
-    uint32_t next = packed(interrupt_bodies[entry_number](*registers));
+    uint32_t next = packed(interrupt_bodies.at[entry_number](*registers));
     if (keyboard) keyboard_depth = static_cast<uint8_t>(keyboard_depth - 1);
     // The entry copies the block's status flags into the interrupted frame.
     if (!(entries_answering_in_flags >> entry_number & 1)) registers->flags = entered;

@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <deque>
 
+#include "drivers/speech/speech_driver.h"
+#include "pc/bios_data.h"
 #include "platform/sim/machine.h"
 
 namespace sim::detail {
 
 namespace {
+
+namespace bda = ::bios_data;
 
 uint16_t sp = stack_top;
 
@@ -22,14 +26,14 @@ uint16_t stack_word(uint16_t at) { return far_read16(program_segment(), static_c
 std::string number(uint16_t v) { return std::to_string(v); }
 
 constexpr uint16_t keyboard_hook_offset = 0x0200;
-constexpr uint8_t pace_request = 1;   // AH of a say that waits for the voice
-constexpr uint8_t drop_request = 2;   // AH of a say rather dropped than waited for
-constexpr uint16_t answer = 0x5156;   // AX from every call but a dropped say
+constexpr uint8_t pace_request = SPEECH_SAY_PACED;
+constexpr uint8_t drop_request = SPEECH_SAY_DROPPABLE;
+constexpr uint16_t answer = SPEECH_ANSWER;   // AX from every call but a dropped say
 
 // The frames wait in a ring of 512 bytes (511 usable) for the serial line,
 // which sends 11,520 bytes a second (115200 bit/s, 10 bits a byte) whether
 // anyone listens or not. A frame is its text or values and 4 bytes more.
-constexpr uint32_t ring_room = 511;
+constexpr uint32_t ring_room = SPEECH_RING_SIZE - 1;
 constexpr uint32_t line_bytes_per_second = 11520;
 
 // Our driver queues: a say returns as soon as its frame is on its way, and the
@@ -128,17 +132,17 @@ void queue_say(uint8_t length) {
 
 // INT 7Eh through its vector, whoever answers it.
 bool key_answer() {
-    if (is_null(get_vector(0x7E))) return false;
+    if (is_null(get_vector(SPEECH_KEY_VECTOR))) return false;
     Registers r{};
-    bios_call(0x7E, r);
+    bios_call(SPEECH_KEY_VECTOR, r);
     return low_byte(r.ax) == 0xFF;
 }
 
-bool our_routine() { return same_address(get_vector(0x7E), sim::driver_key_routine()); }
+bool our_routine() { return same_address(get_vector(SPEECH_KEY_VECTOR), sim::driver_key_routine()); }
 
 bool switched_on() {
     const FarPtr k = sim::driver_key_routine();
-    return far_read16(k.segment, static_cast<uint16_t>(k.offset + 34)) == 0x9090;
+    return far_read16(k.segment, static_cast<uint16_t>(k.offset + SPEECH_SWITCH_OFFSET)) == SPEECH_SWITCHED_ON;
 }
 
 // Drops the frames not yet begun (a ping among them) and sends a stop; the
@@ -188,14 +192,14 @@ void pace(uint8_t length) {
 // when INT 7Eh says one is waiting, and Ctrl going down stops it when INT 7Eh
 // is the driver's own switched-on routine.
 FarPtr keyboard(Registers& r) {
-    const uint16_t tail = bda16(0x1C);
-    const uint8_t shifts = bda8(0x17);
+    const uint16_t tail = bda16(bda::keyboard_tail);
+    const uint8_t shifts = bda8(bda::shift_flags);
     call_interrupt_routine(line.old_keyboard, r);
     listen();
     if (line.protected_text) return FarPtr{0, 0};
-    if (bda16(0x1C) != tail && key_answer())
+    if (bda16(bda::keyboard_tail) != tail && key_answer())
         stop();
-    else if ((bda8(0x17) & ~shifts & 0x04) && key_stops())
+    else if ((bda8(bda::shift_flags) & ~shifts & bda::ctrl) && key_stops())
         stop();
     return FarPtr{0, 0};
 }
@@ -209,16 +213,16 @@ void driver_entry(Registers& r) {
     listen();
     r.ax = answer;
     switch (command) {
-    case 1:
+    case SPEECH_INIT:
         sim::add_event("init");
         line.voice_framed = false;
         line.group_ended = false;
         queue_frame(0);
         break;
-    case 3:   // the screen reader's stop, for the keys it takes for itself
+    case SPEECH_STOP:   // the screen reader's stop, for the keys it takes for itself
         if (key_stops()) stop();
         break;
-    case 2: {
+    case SPEECH_VOICE: {
         sim::add_event("voice " + number(stack_word(10)) + " " + number(stack_word(8)) + " " +
                        number(stack_word(6)) + " " + number(stack_word(4)));
         argument_bytes = 10;
@@ -231,7 +235,7 @@ void driver_entry(Registers& r) {
         }
         break;
     }
-    case 7: {
+    case SPEECH_SAY: {
         argument_bytes = 4;
         const uint16_t offset = stack_word(4), segment = stack_word(6);
         std::string text;
@@ -270,17 +274,16 @@ void driver_entry(Registers& r) {
 } // namespace
 
 // The driver's key-waiting routine wherever a copy of it lies, known by its
-// marker. Unpatched (jmp short at offset 34) it always says "no key".
+// marker. Unpatched (a jmp short where it is switched on) it always says
+// "no key".
 bool marked_key_routine(FarPtr at, Registers& r) {
-    static const char marker[] = "QVSPEECH";
-    for (uint16_t i = 0; i < 8; ++i)
-        if (far_read8(at.segment, static_cast<uint16_t>(at.offset + 2 + i)) !=
-            static_cast<uint8_t>(marker[i]))
+    static constexpr uint8_t marker[] = {SPEECH_MARKER};
+    for (uint16_t i = 0; i < sizeof marker; ++i)
+        if (far_read8(at.segment, static_cast<uint16_t>(at.offset + SPEECH_MARKER_OFFSET + i)) != marker[i])
             return false;
     r.ax = 0;
-    if (far_read8(at.segment, static_cast<uint16_t>(at.offset + 34)) == 0x90 &&
-        far_read8(at.segment, static_cast<uint16_t>(at.offset + 35)) == 0x90 &&
-        bda8(0x1A) != bda8(0x1C))
+    if (far_read16(at.segment, static_cast<uint16_t>(at.offset + SPEECH_SWITCH_OFFSET)) == SPEECH_SWITCHED_ON &&
+        bda8(bda::keyboard_head) != bda8(bda::keyboard_tail))
         r.ax = 0x00FF;
     return true;
 }
@@ -292,9 +295,10 @@ void driver_install() {
     const Setup& s = sim::setup();
     if (s.driver_vector != 0) {
         const FarPtr at = sim::driver_address();
-        sim::poke_bytes(at.segment, at.offset, {0x3C, 0x0B, 0x3C, 0xFB, 0xCB});
+        sim::poke_bytes(at.segment, at.offset, {SPEECH_SIGNATURE, 0xCB});
         set_vector(s.driver_vector, at);
-        place_plain_routine(FarPtr{static_cast<uint16_t>(at.offset + 4), at.segment}, driver_entry);
+        place_plain_routine(FarPtr{static_cast<uint16_t>(at.offset + SPEECH_ENTRY_OFFSET), at.segment},
+                            driver_entry);
         // Loaded, it says hello: a voice that greets it is heard from then on.
         line.voice_here = s.voice != sim::Voice::none;
         line.old_keyboard = get_vector(0x09);
@@ -304,15 +308,15 @@ void driver_install() {
     }
     {   // the driver's code is there even when INT 7Eh is left empty
         const FarPtr at = sim::driver_key_routine();
-        std::vector<uint8_t> code = {0xEB, 0x0A, 'Q', 'V', 'S', 'P', 'E', 'E', 'C', 'H', 0, 0};
+        std::vector<uint8_t> code = {0xEB, SPEECH_MARKER_SIZE + 2, SPEECH_MARKER, 0, 0};
         // push ds / push bx / ...: filler standing for the routine's prologue
-        while (code.size() < 34) code.push_back(0x90);
+        while (code.size() < SPEECH_SWITCH_OFFSET) code.push_back(0x90);
         code.insert(code.end(), {0xEB, 0x0E});   // jmp short to "no key"
         code.insert(code.end(), {0x1E, 0x53, 0xB8, 0x40, 0x00, 0x8E, 0xD8, 0xA0, 0x1A, 0x00,
                                  0x3A, 0x06, 0x1C, 0x00, 0x74, 0x04, 0xB0, 0xFF, 0xEB, 0x02,
                                  0x31, 0xC0, 0x5B, 0x1F, 0xCF});
         sim::poke_bytes(at.segment, at.offset, code);
-        if (s.driver_key_routine) set_vector(0x7E, at);
+        if (s.driver_key_routine) set_vector(SPEECH_KEY_VECTOR, at);
     }
 }
 

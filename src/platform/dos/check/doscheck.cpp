@@ -372,7 +372,7 @@ bool dump_resident_data() {
 } // namespace
 
 // Never resident: all of it may sit with the start-up code.
-STARTUP_ONLY int quorvant_main() {
+extern "C" STARTUP_ONLY int quorvant_main() {
     uint8_t mode[8];
     command_tail(mode, 7);
     if (mode[0] >= 4 && mode[2] == '/' && mode[3] == 'S') {
