@@ -9,61 +9,31 @@
 
 // void dos_far_call(uint32_t routine, Registers* registers)
 // Calls `routine` (segment in the high word) with the registers of the
-// block, interrupts as they are, and stores what it returns (flags
-// included) back into the block. As dos_interrupt_call does, it gives an
-// interrupt arriving meanwhile on a foreign stack room below this frame.
-        .set    foreign_call_room, 64
+// block and stores what it returns (flags included) back into the block,
+// through dos_interrupt_call: that enters a small routine of ours as an
+// interrupt, which puts interrupts back as the caller had them, makes the
+// far call and returns leaving the routine's flags. Our calls into a
+// manager never nest (one run of ours at a time), so one slot holds the
+// routine.
         .globl  dos_far_call
 dos_far_call:
-        pushl   %ebp
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        pushw   %ds
-        pushw   %es
-        pushl   entry_esp
-        pushl   %edx
-        pushl   %eax
-        leal    -foreign_call_room(%esp), %ecx
-        movl    %ecx, entry_esp
-        movl    %edx, %esi
-        pushw   8(%esi)
-        movw    0(%esi), %ax
-        movw    2(%esi), %bx
-        movw    4(%esi), %cx
-        movw    6(%esi), %dx
-        movw    10(%esi), %di
-        movw    12(%esi), %bp
-        movw    16(%esi), %es
-        movw    14(%esi), %ds
-        popw    %si
-        lcallw  *%ss:(%esp)
-        pushfw
-        pushw   %ds
-        pushw   %si
-        pushw   %ss
-        popw    %ds
-        movl    10(%esp), %esi
-        movw    %ax, 0(%esi)
-        movw    %bx, 2(%esi)
-        movw    %cx, 4(%esi)
-        movw    %dx, 6(%esi)
-        movw    %di, 10(%esi)
-        movw    %bp, 12(%esi)
-        movw    %es, 16(%esi)
-        popw    8(%esi)
-        popw    14(%esi)
-        popw    18(%esi)
-        addl    $8, %esp
-        popl    entry_esp
-        popw    %es
-        popw    %ds
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
-        cld
-        retl
+        movl    %eax, %cs:far_call_target
+        movw    %cs, %ax
+        shll    $16, %eax
+        movw    $far_call_as_interrupt, %ax
+        jmp     dos_interrupt_call
+
+far_call_as_interrupt:
+        pushw   %bp
+        movw    %sp, %bp
+        testb   $0x02, 7(%bp)           // IF of the flags the INT pushed
+        popw    %bp
+        jz      1f
+        sti
+1:      lcallw  *%cs:far_call_target
+        lretw   $2                      // the INT's flags dropped, the routine's kept
+far_call_target:
+        .long   0
 
 // The XMS driver's entry for other programs: counts the call in
 // manager_busy while it is inside the driver, so that no run of ours starts
