@@ -1,8 +1,12 @@
 // The big tables in two pages of expanded memory. A page is mapped into the
 // page frame only while one move uses it, and the foreground program's own
 // mapping (it may use EMS itself) is saved before and put back after every
-// use. INT 67h goes through a filter of ours meanwhile, so that no run of
-// ours starts while another program is inside the manager.
+// use, with interrupts held off in between: a program may read its own
+// pages in its timer handler, and a tick then would find ours. So a move
+// holds them off no longer than one record, and a far copy goes by pieces.
+// INT 67h goes through a filter of ours meanwhile, so that no run of ours
+// starts while another program is inside the manager.
+#include "pc/machine.h"
 #include "pc/table_backend.h"
 #include "platform/platform.h"
 
@@ -47,12 +51,21 @@ EMS_CODE uint8_t call(uint8_t function, uint16_t bx = 0) {
 }
 
 // The table's page in physical page 0 of the frame, the foreground's map
-// saved; false (nothing to put back) when the manager refused.
-EMS_CODE bool map(Table table) {
-    if (call(save_map) != 0) return false;
-    if (call(map_page, static_cast<uint16_t>(table_start(table) / ems_page_bytes)) == 0) return true;
-    call(restore_map);
+// saved, interrupts off (the flags before in `flags`); false (nothing to put
+// back) when the manager refused.
+EMS_CODE bool map(Table table, uint16_t& flags) {
+    flags = interrupts_off();
+    if (call(save_map) == 0) {
+        if (call(map_page, static_cast<uint16_t>(table_start(table) / ems_page_bytes)) == 0) return true;
+        call(restore_map);
+    }
+    restore_interrupts(flags);
     return false;
+}
+
+EMS_CODE void unmap(uint16_t flags) {
+    call(restore_map);
+    restore_interrupts(flags);
 }
 
 EMS_CODE uint16_t frame_offset(Table table, uint16_t offset) {
@@ -60,36 +73,35 @@ EMS_CODE uint16_t frame_offset(Table table, uint16_t offset) {
 }
 
 EMS_CODE void read(Table table, uint16_t offset, void* destination, uint16_t count) {
-    if (!map(table)) return;
+    uint16_t flags;
+    if (!map(table, flags)) return;
     far_copy_in(destination, frame, frame_offset(table, offset), count);
-    call(restore_map);
+    unmap(flags);
 }
 
 EMS_CODE void write(Table table, uint16_t offset, const void* source, uint16_t count) {
-    if (!map(table)) return;
+    uint16_t flags;
+    if (!map(table, flags)) return;
     far_copy_out(frame, frame_offset(table, offset), source, count);
-    call(restore_map);
+    unmap(flags);
 }
 
-// Far to far through a small buffer of ours, the page mapped once.
+// Far to far through a small buffer of ours, the page mapped for each piece.
 EMS_CODE void copy(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count, bool in) {
-    if (!map(table)) return;
     uint8_t buffer[64];
-    uint16_t at = frame_offset(table, offset);
     while (count != 0) {
         const uint16_t piece = count < sizeof buffer ? count : sizeof buffer;
         if (in) {
             far_copy_in(buffer, segment, far_offset, piece);
-            far_copy_out(frame, at, buffer, piece);
+            write(table, offset, buffer, piece);
         } else {
-            far_copy_in(buffer, frame, at, piece);
+            read(table, offset, buffer, piece);
             far_copy_out(segment, far_offset, buffer, piece);
         }
-        at = static_cast<uint16_t>(at + piece);
+        offset = static_cast<uint16_t>(offset + piece);
         far_offset = static_cast<uint16_t>(far_offset + piece);
         count = static_cast<uint16_t>(count - piece);
     }
-    call(restore_map);
 }
 
 EMS_CODE void copy_in(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
