@@ -1,6 +1,6 @@
 // Chatter: speaking what programs write through the BIOS video services.
 #pragma once
-#include "core/counted_string.h"
+#include "base/counted_string.h"
 #include "platform/platform.h"
 
 struct CapturedCall {

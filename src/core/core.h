@@ -1,7 +1,7 @@
 // The resident core: start-up, residency and removal, the background routine,
 // the keyboard and Print Screen handlers, key echo and the scan line.
 #pragma once
-#include "core/counted_string.h"
+#include "base/counted_string.h"
 #include "platform/platform.h"
 
 // ---- start-up, residency and removal ----

@@ -1,6 +1,6 @@
 // The pronunciation dictionary: the sorted word table, its file and its editor.
 #pragma once
-#include "core/counted_string.h"
+#include "base/counted_string.h"
 #include "pc/table.h"
 
 struct DictionaryEntry {

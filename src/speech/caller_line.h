@@ -3,6 +3,6 @@
 // inside one another (neither calls the other, and nothing else runs while
 // either is under way), so one buffer serves both.
 #pragma once
-#include "core/counted_string.h"
+#include "base/counted_string.h"
 
 extern CountedString<255> caller_line;
