@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/console.h"
+#include "pc/kit.h"
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
 

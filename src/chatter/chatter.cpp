@@ -1,6 +1,7 @@
 // Chatter: the text programs write through the BIOS video services, caught on
 // INT 10h, collected in a buffer and spoken at phrase ends.
 #include "chatter/chatter.h"
+#include "pc/kit.h"
 #include "platform/platform.h"
 
 #include "core/core.h"

@@ -6,6 +6,7 @@
 // its BIOS calls out of chatter while the DOS call runs, so nothing is heard
 // twice.
 #include "chatter/chatter.h"
+#include "pc/kit.h"
 #include "platform/platform.h"
 
 #include "core/core.h"

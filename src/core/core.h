@@ -5,8 +5,6 @@
 #include "platform/platform.h"
 
 // ---- start-up, residency and removal ----
-// The program's entry; returns the exit code unless the program stays resident.
-int quorvant_main();
 // Every subsystem's values as a start finds them before it goes resident.
 void reset_start_up_state();
 extern CountedString<8> resident_identifier;
@@ -15,7 +13,6 @@ extern bool installed;
 extern volatile uint16_t work_pending;
 extern FarPtr old_int5;
 extern FarPtr old_int9;
-extern FarPtr old_int10;
 // The speech driver's key routine is reached through INT 7Eh.
 constexpr uint8_t int7e = 0x7E;
 extern FarPtr int7e_routine;
@@ -68,7 +65,5 @@ struct KeyNameBlock;
 extern const KeyNameBlock KeyNameTable;
 const uint8_t* key_name(uint8_t scan_code);
 
-FarPtr keyboard_handler(Registers& registers);     // INT 9
-FarPtr print_screen_handler(Registers& registers); // INT 5
 void background_routine();                          // kit slot 1
 void toggle_key_echo();

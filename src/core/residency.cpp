@@ -2,6 +2,7 @@
 // the resident copy, and the small routines of kit slots 0, 3 and 5.
 #include "chatter/chatter.h"
 #include "core/core.h"
+#include "pc/kit.h"
 #include "pc/table.h"
 #include "dictionary/dictionary.h"
 #include "menus/menus.h"

@@ -5,6 +5,7 @@
 #include "dictionary/dictionary.h"
 #include "menus/menus.h"
 #include "pc/console.h"
+#include "pc/kit.h"
 #include "platform/platform.h"
 #include "pc/key_codes.h"
 #include "review/review_state.h"

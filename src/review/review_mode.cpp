@@ -1,6 +1,7 @@
 // Screen review mode: entry, the key loop, the cursor-key commands, the word
 // moves and exit.
 #include "pc/console.h"
+#include "pc/kit.h"
 #include "platform/platform.h"
 #include "pc/key_codes.h"
 #include "review/review.h"
