@@ -11,7 +11,7 @@
 
 #include "pc/console.h"
 #include "pc/kit.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "platform/sim/sim.h"
 
 namespace {

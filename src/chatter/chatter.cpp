@@ -2,11 +2,11 @@
 // INT 10h, collected in a buffer and spoken at phrase ends.
 #include "chatter/chatter.h"
 #include "pc/kit.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 
-#include "core/core.h"
 #include "pc/screen_geometry.h"
 #include "speech/speech.h"
+#include "state/system_state.h"
 
 constinit bool chatter_on = false;
 constinit CountedString<255> chatter_buffer = {};

@@ -1,7 +1,7 @@
 // Chatter: speaking what programs write through the BIOS video services.
 #pragma once
 #include "base/counted_string.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 struct CapturedCall {
     uint16_t ax, bx, cx, es, bp;

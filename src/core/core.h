@@ -2,20 +2,16 @@
 // the keyboard and Print Screen handlers, key echo and the scan line.
 #pragma once
 #include "base/counted_string.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
+#include "state/system_state.h"
 
 // ---- start-up, residency and removal ----
 // Every subsystem's values as a start finds them before it goes resident.
 void reset_start_up_state();
 extern CountedString<8> resident_identifier;
-extern int16_t kit_id_number;
 extern bool installed;
 extern volatile uint16_t work_pending;
-extern FarPtr old_int5;
 extern FarPtr old_int9;
-// The speech driver's key routine is reached through INT 7Eh.
-constexpr uint8_t int7e = 0x7E;
-extern FarPtr int7e_routine;
 extern uint16_t int7e_saved_word;
 constexpr uint16_t private_stack_size = 2048;
 extern uint8_t private_stack[private_stack_size];
@@ -37,12 +33,6 @@ uint16_t pending_query();               // kit slot 3
 uint16_t resident_size();
 
 // ---- background routine and keyboard hooks ----
-extern volatile bool key_echo_on;
-extern volatile bool review_requested;
-extern volatile bool popup_requested;
-extern volatile bool popup_entered;
-extern volatile bool menu_active;
-extern uint8_t scan_line;
 extern CountedString<80> last_scan_text;
 // The longest name key echo speaks (the key names, below).
 constexpr uint8_t key_name_capacity = 20;
@@ -66,4 +56,3 @@ extern const KeyNameBlock KeyNameTable;
 const uint8_t* key_name(uint8_t scan_code);
 
 void background_routine();                          // kit slot 1
-void toggle_key_echo();

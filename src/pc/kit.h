@@ -3,7 +3,7 @@
 // user calls and the beep. One implementation for both builds (kit.cpp,
 // kit_dispatch.cpp), on the machine primitives of pc/machine.h.
 #pragma once
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 // ---- the resident kit ---------------------------------------------------------------
 // The six routine slots, numbered 0 to 5 in this order.

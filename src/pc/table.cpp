@@ -2,7 +2,7 @@
 // tables live in.
 #include "pc/table.h"
 #include "pc/table_backend.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 namespace {
 

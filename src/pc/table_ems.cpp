@@ -3,7 +3,7 @@
 // mapping (it may use EMS itself) is saved before and put back after every
 // use.
 #include "pc/table_backend.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 namespace {
 

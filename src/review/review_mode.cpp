@@ -2,7 +2,7 @@
 // moves and exit.
 #include "pc/console.h"
 #include "pc/kit.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "pc/key_codes.h"
 #include "review/review.h"
 #include "review/review_state.h"

@@ -1,7 +1,7 @@
 // The link to the speech driver: finding it, handing it the printer port, and
 // the commands it understands (1 init, 2 voice, 3 stop, 7 say).
 #include "pc/bios_data.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "speech/speech.h"
 
 namespace {

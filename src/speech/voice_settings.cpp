@@ -1,7 +1,7 @@
 // Voice settings: stepping tone, pitch and speed, with their labels and a
 // spoken confirmation in the new voice.
 #include "speech/caller_line.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "speech/speech.h"
 
 constinit VoiceValues VoiceSettings = {5, 5, 1, 5};
