@@ -1,5 +1,6 @@
 // Start-up from the DOS prompt, going resident, the state file, the INT 7Eh
 // patch, and the second start that either refuses or removes the resident copy.
+#include "pc/kit.h"
 #include "pc_fixture.h"
 
 namespace {

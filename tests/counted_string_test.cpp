@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/counted_string.h"
+#include "base/counted_string.h"
 
 TEST(CountedString, AppendsCutsAndCompares) {
     CountedString<5> s{};

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pc/command_tail.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "platform/sim/sim.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "core/core.h"
 #include "dictionary/dictionary.h"
 #include "menus/menus.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "platform/sim/sim.h"
 #include "review/review.h"
 #include "screen/screen.h"

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "pc/console.h"
-#include "platform/platform.h"
+#include "pc/kit.h"
+#include "pc/platform.h"
 #include "platform/sim/sim.h"
 
 namespace {

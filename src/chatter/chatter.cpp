@@ -1,11 +1,12 @@
 // Chatter: the text programs write through the BIOS video services, caught on
 // INT 10h, collected in a buffer and spoken at phrase ends.
 #include "chatter/chatter.h"
-#include "platform/platform.h"
+#include "pc/kit.h"
+#include "pc/platform.h"
 
-#include "core/core.h"
 #include "pc/screen_geometry.h"
 #include "speech/speech.h"
+#include "state/system_state.h"
 
 constinit bool chatter_on = false;
 constinit CountedString<255> chatter_buffer = {};

@@ -1,7 +1,7 @@
 // Chatter: speaking what programs write through the BIOS video services.
 #pragma once
-#include "core/counted_string.h"
-#include "platform/platform.h"
+#include "base/counted_string.h"
+#include "pc/platform.h"
 
 struct CapturedCall {
     uint16_t ax, bx, cx, es, bp;
@@ -17,7 +17,6 @@ extern CapturedCall captured_call;
 // call, not a hearing each. Each tick ends the deafness but leaves chatter
 // probing: the first output the program hands it then makes it deaf again,
 // unheard, until the next tick; a tick with no output since ends the stretch.
-extern volatile bool chatter_deaf;
 extern volatile bool chatter_probing;
 // At every timer tick, at interrupt level.
 void chatter_tick();
@@ -26,8 +25,6 @@ extern bool chatter_heard;
 
 // Chatter's state after installation: off, buffer empty, count 0.
 void reset_chatter();
-// The INT 10h handler body; continues at old_int10.
-FarPtr int10_hook(Registers& registers);
 // Kit slot 4.
 void chatter_callback(FarPtr unused);
 // The buffer spoken, then emptied.
@@ -40,15 +37,12 @@ void toggle_chatter();
 // ---- DOS's own console output ----
 // DOS may write the console without the BIOS vector (DOSBox does), so chatter
 // also hears INT 21h functions 02h, 06h (output), 09h and 40h to the console,
-// and INT 29h, each character as the teletype call it stands for.
-extern FarPtr old_int21;
-extern FarPtr old_int29;
-// Set by the platform's entries while DOS carries out an output call of the
-// two above: the BIOS video calls (and INT 29h) it makes then write text
-// already heard.
-extern volatile bool dos_output_running;
-FarPtr dos_output_hook(Registers& registers);   // INT 21h, the four functions only
-FarPtr fast_console_hook(Registers& registers); // INT 29h outside a DOS output call
+// and INT 29h, each character as the teletype call it stands for. The
+// platform's entries set dos_output_running while DOS carries out an output
+// call of the two above: the BIOS video calls (and INT 29h) it makes then
+// write text already heard. (Chatter's three bodies, int10_hook,
+// dos_output_hook and fast_console_hook, and what their entries read are
+// declared in platform.h, with what the machine enters.)
 
 // Chatter's vectors (INT 10h, 21h, 29h), put in place and taken off together.
 // INT 10h goes back to old_int10 whatever it holds; the DOS vectors are taken

@@ -6,10 +6,11 @@
 // its BIOS calls out of chatter while the DOS call runs, so nothing is heard
 // twice.
 #include "chatter/chatter.h"
-#include "platform/platform.h"
+#include "pc/kit.h"
+#include "pc/platform.h"
 
-#include "core/core.h"
 #include "pc/screen_geometry.h"
+#include "state/system_state.h"
 
 constinit FarPtr old_int21 = {0, 0};
 constinit FarPtr old_int29 = {0, 0};

@@ -4,6 +4,7 @@
 #include "chatter/chatter.h"
 #include "core/core.h"
 #include "pc/key_codes.h"
+#include "pc/kit.h"
 #include "review/review.h"
 #include "screen/screen.h"
 #include "speech/speech.h"

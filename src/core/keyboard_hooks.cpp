@@ -2,7 +2,7 @@
 #include "core/core.h"
 #include "pc/bios_data.h"
 #include "pc/key_codes.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "speech/speech.h"
 #include "tracking/tracking.h"
 

@@ -3,6 +3,7 @@
 #include "chatter/chatter.h"
 #include "core/core.h"
 #include "drivers/speech/speech_driver.h"
+#include "pc/kit.h"
 #include "pc/table.h"
 #include "dictionary/dictionary.h"
 #include "menus/menus.h"

@@ -1,6 +1,7 @@
-// The pronunciation dictionary: the sorted word table, its file and its editor.
+// The pronunciation dictionary: the sorted word table and its file (its
+// editor is one of the menus, menus.h).
 #pragma once
-#include "core/counted_string.h"
+#include "base/counted_string.h"
 #include "pc/table.h"
 
 struct DictionaryEntry {
@@ -29,6 +30,3 @@ bool dictionary_save();
 void dictionary_load();
 // Cuts a word or phonetic length byte that exceeds its field to the field.
 void dictionary_fit_lengths(DictionaryEntry& entry);
-
-// The editor's own screens, run from the main menu and from review mode.
-void dictionary_menu();

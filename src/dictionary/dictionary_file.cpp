@@ -1,7 +1,7 @@
 // The dictionary file: 250 records of 57 bytes, slot i at (i - 1) * 57, read
 // and written only on the user's command.
 #include "dictionary/dictionary.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 namespace {
 

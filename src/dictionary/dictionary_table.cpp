@@ -1,7 +1,7 @@
 // The pronunciation dictionary in memory: 250 slots kept in word order so that
 // a lookup is a binary search.
 #include "dictionary/dictionary.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 constinit uint8_t dictionary_count = 0;
 

@@ -2,11 +2,11 @@
 // read through one small two-digit field.
 #include "menus/menus.h"
 
-#include "core/core.h"
 #include "pc/console.h"
 #include "pc/key_codes.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "screen/screen.h"
+#include "state/system_state.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include "menus/menus.h"
 
 #include "chatter/chatter.h"
-#include "core/core.h"
 #include "dictionary/dictionary.h"
 #include "pc/console.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
+#include "state/system_state.h"
 #include "tracking/tracking.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The pop-up main menu and the numeric entry forms.
+// The pop-up main menu, the numeric entry forms and the dictionary editor.
 #pragma once
 #include <stdint.h>
 
@@ -8,3 +8,6 @@ void popup_routine();
 bool number_field(uint8_t& value);
 void window_form();
 void scan_line_form();
+// The dictionary editor's own screens, run from the main menu and from
+// review mode.
+void dictionary_menu();

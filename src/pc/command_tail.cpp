@@ -3,7 +3,7 @@
 // further than the 127 bytes of the area, whoever wrote it.
 #include "pc/command_tail.h"
 
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 namespace {
 constexpr uint16_t tail_length = 0x80;

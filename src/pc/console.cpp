@@ -3,7 +3,7 @@
 
 #include "pc/key_codes.h"
 #include "pc/screen_geometry.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 constinit ConsoleState console_state = {};
 

@@ -1,6 +1,7 @@
 // What the two halves of the resident kit share: the operations a program
 // calls (kit.cpp) and the dispatch its interrupt entries run (kit_dispatch.cpp).
 #pragma once
+#include "pc/kit.h"
 #include "pc/kit_options.h"
 #include "pc/machine.h"
 

@@ -4,7 +4,7 @@
 // simulated PC. Everything above them (the kit's policy, the console on BIOS
 // calls) is the same code in both builds.
 #pragma once
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 // A far address packed as the vector table holds it: offset in the low word.
 inline uint32_t packed(FarPtr p) { return p.offset | static_cast<uint32_t>(p.segment) << 16; }

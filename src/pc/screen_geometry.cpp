@@ -2,7 +2,7 @@
 #include "pc/screen_geometry.h"
 
 #include "pc/bios_data.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 uint8_t video_mode() { return far_read8(bios_data::segment, bios_data::video_mode); }
 uint16_t screen_columns() { return far_read16(bios_data::segment, bios_data::screen_columns); }

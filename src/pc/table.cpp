@@ -1,8 +1,9 @@
 // The table layer: every move cut to its table, then handed to the place the
 // tables live in.
 #include "pc/table.h"
+#include "pc/kit.h"
 #include "pc/table_backend.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 namespace {
 

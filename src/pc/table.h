@@ -7,7 +7,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 enum class Table : uint8_t { dictionary, review_snapshot, menu_snapshot };
 

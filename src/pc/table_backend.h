@@ -4,7 +4,7 @@
 // table layer.
 #pragma once
 #include "pc/table.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 struct TablePlaceRoutines {
     void (*read)(Table table, uint16_t offset, void* destination, uint16_t count);

@@ -1,7 +1,7 @@
 // The big tables in the program's own data, where they are when no memory
 // manager takes them.
 #include "pc/table_backend.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 namespace {
 

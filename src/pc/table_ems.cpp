@@ -8,7 +8,7 @@
 // starts while another program is inside the manager.
 #include "pc/machine.h"
 #include "pc/table_backend.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // driver's moves: nothing of it is ever mapped where the foreground program
 // could see it.
 #include "pc/table_backend.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 namespace {
 

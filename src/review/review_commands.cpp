@@ -1,15 +1,15 @@
 // The character commands of review mode: spelling the kept texts, the status
 // report, continuous reading, locate, mark and jump, and the calls into the
 // voice, key echo, the dictionary editor, the window form and Print Screen.
-#include "core/core.h"
-#include "dictionary/dictionary.h"
 #include "menus/menus.h"
 #include "pc/console.h"
-#include "platform/platform.h"
+#include "pc/kit.h"
+#include "pc/platform.h"
 #include "pc/key_codes.h"
 #include "review/review_state.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
+#include "state/system_state.h"
 
 using namespace review;
 

@@ -1,7 +1,8 @@
 // Screen review mode: entry, the key loop, the cursor-key commands, the word
 // moves and exit.
 #include "pc/console.h"
-#include "platform/platform.h"
+#include "pc/kit.h"
+#include "pc/platform.h"
 #include "pc/key_codes.h"
 #include "review/review.h"
 #include "review/review_state.h"

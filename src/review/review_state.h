@@ -1,7 +1,7 @@
 // What review mode keeps while it runs, shared by its key loop and its
 // character commands. Private to src/review.
 #pragma once
-#include "core/counted_string.h"
+#include "base/counted_string.h"
 
 namespace review {
 

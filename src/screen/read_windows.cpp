@@ -2,7 +2,7 @@
 // snapshot.
 #include "pc/console.h"
 #include "pc/key_codes.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
 

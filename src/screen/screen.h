@@ -1,7 +1,7 @@
 // The screen model: snapshots of video memory, the geometry of the moment,
 // cursor services, centred lines, the read windows and the line/word tables.
 #pragma once
-#include "core/counted_string.h"
+#include "base/counted_string.h"
 #include "pc/screen_geometry.h"
 #include "pc/table.h"
 

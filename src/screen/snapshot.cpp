@@ -1,6 +1,6 @@
 // The review snapshot, the BIOS cursor services and centred lines.
 #include "pc/console.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "screen/screen.h"
 
 namespace {

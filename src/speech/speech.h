@@ -1,7 +1,7 @@
 // Speech output: the link to the speech driver, utterance preparation,
 // character names and spelling, and the voice settings.
 #pragma once
-#include "core/counted_string.h"
+#include "base/counted_string.h"
 
 // ---- voice settings (shared record) ----
 struct VoiceValues {

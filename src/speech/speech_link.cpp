@@ -2,7 +2,7 @@
 // the commands it understands (init, voice, stop, say).
 #include "drivers/speech/speech_driver.h"
 #include "pc/bios_data.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "speech/speech.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Character names and spelling: one utterance per character, stopped by Esc.
 #include "pc/console.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "speech/speech.h"
 #include "pc/key_codes.h"
 

@@ -1,6 +1,6 @@
 // Voice settings: stepping tone, pitch and speed, with their labels and a
 // spoken confirmation in the new voice.
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "speech/speech.h"
 
 constinit VoiceValues VoiceSettings = {5, 5, 1, 5};

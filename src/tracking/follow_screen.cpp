@@ -6,13 +6,13 @@
 #include "tracking/tracking.h"
 
 #include "chatter/chatter.h"
-#include "core/core.h"
 #include "pc/bios_data.h"
 #include "pc/command_tail.h"
 #include "pc/key_codes.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
+#include "state/system_state.h"
 #include "tracking/screen_changes.h"
 
 using namespace tracking;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/core.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "platform/sim/sim.h"
 
 namespace pc_test {

@@ -5,8 +5,8 @@
 // interrupt goes on: 0 returns from the interrupt with the registers as the
 // body left them; any other segment:offset is entered with the registers and
 // flags restored, as if the interrupt had gone there directly.
-#include "platform/entry_numbers.h"
-#include "platform/register_block.h"
+#include "pc/entry_numbers.h"
+#include "pc/register_block.h"
 
         .code16
         .text

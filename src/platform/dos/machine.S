@@ -6,7 +6,7 @@
 // Called from compiled code with calll (4-byte return address); arguments in
 // EAX, EDX, ECX, then on the stack; EBX, ESI, EDI, EBP, DS and ES preserved.
 // DS = ES = SS = the data segment in all compiled code.
-#include "platform/register_block.h"
+#include "pc/register_block.h"
 
         .code16
         .text

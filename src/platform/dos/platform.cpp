@@ -1,8 +1,6 @@
 // platform.h for real-mode DOS: vectors, interrupt entries, BIOS and DOS calls,
 // the speaker, files and the program's memory block.
 #include "platform/dos/dos.h"
-#include "chatter/chatter.h"
-#include "core/core.h"
 #include "pc/interrupt_flags.h"
 
 // ---- vectors, addresses, entries ------------------------------------------------

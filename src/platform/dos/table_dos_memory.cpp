@@ -6,7 +6,7 @@
 // neither loads with them nor keeps them, and its data segment stays below
 // 64 KB whatever the tables add.
 #include "pc/table_backend.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 
 namespace {
 

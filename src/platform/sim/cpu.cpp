@@ -18,8 +18,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include "chatter/chatter.h"
-#include "core/core.h"
 #include "pc/interrupt_flags.h"
 #include "pc/machine.h"
 #include "platform/sim/machine.h"

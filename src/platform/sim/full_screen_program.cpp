@@ -7,7 +7,7 @@
 #include <stdio.h>
 #include <string>
 
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/sim.h"
 

@@ -5,7 +5,7 @@
 #include <stdint.h>
 #include <string>
 
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "platform/sim/sim.h"
 
 namespace sim::detail {

@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/core.h"
 #include "pc/machine.h"
 #include "platform/sim/machine.h"
 

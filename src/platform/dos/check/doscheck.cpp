@@ -5,6 +5,7 @@
 #include "pc/bios_data.h"
 #include "pc/command_tail.h"
 #include "pc/console.h"
+#include "pc/kit.h"
 #include "platform/dos/dos.h"
 
 namespace {

@@ -1,16 +1,16 @@
 // The one interface between the system and the PC it runs on.
 //
 // Everything outside the program's own data (vector table, BIOS data area, video
-// memory, other programs, ports, speaker, files, the resident kit, the speech
-// driver) is reached through these routines. Two implementations exist, chosen at
-// link time: platform/dos (real mode) and platform/sim (the simulated PC). The
-// PC services both share (the console, the command tail, the screen geometry)
-// are built on these routines in src/pc.
+// memory, other programs, ports, speaker, files, the speech driver) is reached
+// through these routines. Two implementations exist, chosen at link time:
+// platform/dos (real mode) and platform/sim (the simulated PC). The PC services
+// both share (the console, the command tail, the screen geometry, the resident
+// kit: pc/kit.h) are built on these routines in src/pc.
 #pragma once
 #include <stdint.h>
 #include <stddef.h>
-#include "platform/entry_numbers.h"
-#include "platform/register_block.h"
+#include "pc/entry_numbers.h"
+#include "pc/register_block.h"
 
 // Marks a routine that runs only before the program goes resident, or in a
 // second start: the DOS build places it in the start-up room (below), so it
@@ -119,6 +119,24 @@ void entries_look_again();
 // handler body bound to `entry` (see the handler table in the platform file).
 FarPtr entry_address(Entry entry);
 
+// ---- entered by the machine ------------------------------------------------------
+// The system's bodies bound to the entries, in Entry's order, and what the
+// entries of video, dos_output and fast_console read to pass a call on
+// without them. The system defines these (src/core, src/chatter); a platform
+// names them only here.
+FarPtr keyboard_handler(Registers& registers);     // INT 9
+FarPtr print_screen_handler(Registers& registers); // INT 5
+FarPtr int10_hook(Registers& registers);           // INT 10h; continues at old_int10
+FarPtr dos_output_hook(Registers& registers);      // INT 21h, the four functions only
+FarPtr fast_console_hook(Registers& registers);    // INT 29h outside a DOS output call
+extern FarPtr old_int10;
+extern FarPtr old_int21;
+extern FarPtr old_int29;
+extern volatile bool dos_output_running;
+extern volatile bool chatter_deaf; // chatter.h says when
+// The program's entry; returns the exit code unless the program stays resident.
+extern "C" int quorvant_main();
+
 // Calls a routine the way an INT instruction would (flags pushed, far call), so
 // that its interrupt return comes back here.
 void call_interrupt_routine(FarPtr routine, Registers& registers);
@@ -158,46 +176,6 @@ uint16_t program_top_segment();
 // The segment just above all the program holds while it starts (its start-up
 // code and the tables' room included), at least program_top_segment().
 uint16_t program_start_up_top_segment();
-
-// ---- the resident kit ---------------------------------------------------------------
-// The six routine slots, numbered 0 to 5 in this order.
-enum class KitSlot : uint8_t { tick, background, popup, pending, user_call, install };
-void kit_startup();
-// Each slot takes the routine of its kind: tick, background and popup plain
-// routines, pending a query, user_call one given a far pointer, install one
-// given 0 (going resident) or 1 (release).
-void kit_set_routine(KitSlot slot, void (*routine)());
-void kit_set_routine(KitSlot slot, uint16_t (*routine)());
-void kit_set_routine(KitSlot slot, void (*routine)(FarPtr));
-void kit_set_routine(KitSlot slot, void (*routine)(uint8_t));
-// Pop-ups on the main stack (null) or a stack of their own; background runs
-// and user calls on the private stack whose top is given.
-void kit_set_stacks(uint8_t* popup_stack_top, uint8_t* private_stack_top);
-// -1 with the resident copy's number, or 0 with the number this copy will get.
-int16_t kit_check_resident(const uint8_t identifier[8], int16_t& id_number);
-// On success never returns: slot 5 runs with 0 and the program stays resident.
-int16_t DoTsrInit(uint8_t hot_key_scan_code, uint8_t shift_mask, uint16_t options,
-                  uint16_t paragraphs);
-// Asks the resident copy's kit to release it and waits a bounded time (about
-// two seconds) for it to go; true once it has.
-bool kit_release(int16_t id_number);
-void kit_request_popup(int16_t id_number);
-void kit_call_user(int16_t id_number, FarPtr argument);
-void kit_beep();
-
-// ---- the copy kit_check_resident found (a second start) ----------------------------
-// Both copies are the same program, so every entry and object of this copy
-// has its counterpart in the resident one, at the same offset.
-FarPtr resident_entry_address(Entry entry);
-// Copies what `object` (an object of this program) holds in the resident copy.
-void resident_copy_in(void* destination, const void* object, uint16_t count);
-// A vector the resident copy's kit took over, and the kit's own address there.
-struct KitHook {
-    uint8_t number;
-    FarPtr address;
-};
-// Fills at most `capacity` hooks; returns how many the kit has.
-uint8_t kit_resident_hooks(KitHook* hooks, uint8_t capacity);
 
 // ---- memory managers ------------------------------------------------------------------
 // Which managers the big tables (pc/table.h) may go to: the platform can call

@@ -1,4 +1,4 @@
-#include "core/counted_string.h"
+#include "base/counted_string.h"
 
 void counted_clear(uint8_t* counted) { counted[0] = 0; }
 

@@ -1,10 +1,11 @@
 // The dictionary editor: its menu and the add, delete and view screens. The
 // screens are written; only the three refusals are also spoken.
-#include "dictionary/dictionary.h"
+#include "menus/menus.h"
 
+#include "dictionary/dictionary.h"
 #include "pc/console.h"
 #include "pc/key_codes.h"
-#include "platform/platform.h"
+#include "pc/platform.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
 
