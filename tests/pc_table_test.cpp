@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pc_fixture.h"
+#include "pc/machine.h"
 #include "pc/table.h"
 
 using namespace pc_test;
@@ -17,6 +18,7 @@ struct PlaceCase {
     uint16_t ems_pages;
     TablePlace place;
     bool ems_device = true;
+    bool xms_entry_hookable = true;
 };
 
 const PlaceCase place_cases[] = {
@@ -29,6 +31,8 @@ const PlaceCase place_cases[] = {
     {"NeitherHasRoom", 32, 1, TablePlace::dos_memory},
     // INT 67h answers, but from a DOS booted over: not trusted.
     {"EmsOfAnotherDos", 0, 16, TablePlace::dos_memory, false},
+    // An XMS driver whose entry cannot be hooked cannot be guarded.
+    {"XmsNotHookableSoEms", 1024, 16, TablePlace::ems, true, false},
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.name; }
@@ -38,6 +42,7 @@ sim::Setup setup_of(const PlaceCase& c) {
     setup.xms_kilobytes = c.xms_kilobytes;
     setup.ems_pages = c.ems_pages;
     setup.ems_device = c.ems_device;
+    setup.xms_entry_hookable = c.xms_entry_hookable;
     return setup;
 }
 
@@ -260,6 +265,56 @@ TEST(TablesInXms, ATickInsideAnotherProgramsDriverCallStartsNothing) {
 } // namespace
 
 namespace {
+
+// Our far jump at the driver's entry guards every caller, also a program
+// that asked for the entry before we went resident; removal puts the
+// driver's bytes back, and is refused while another program's jump stands
+// there over ours (it would lead into freed memory).
+TEST(TablesInXms, TheDriversEntryLeadsThroughOurGuardUntilRemoval) {
+    sim::Setup setup;
+    setup.xms_kilobytes = 1024;
+    sim::power_on(setup);
+    FarPtr entry{0, 0};
+    sim::run([&] {
+        Registers r{};
+        r.ax = 0x4310;
+        bios_call(0x2F, r);
+        entry = FarPtr{r.bx, r.es};
+    });
+    const auto entry_bytes = [&] {
+        std::vector<int> bytes;
+        for (uint16_t i = 0; i < 5; ++i) bytes.push_back(sim::peek8(entry.segment, static_cast<uint16_t>(entry.offset + i)));
+        return bytes;
+    };
+    const std::vector<int> driver_bytes = entry_bytes();
+    ASSERT_EQ(sim::start(""), sim::stayed_resident);
+    EXPECT_EQ(entry_bytes()[0], 0xEA);
+    sim::run([] {
+        dictionary_insert(CountedString<2>{2, {'a', 'y'}}.raw(), CountedString<2>{2, {'e', 'h'}}.raw());
+    });
+    int busy_inside = -1;
+    sim::xms_during_next_call([&] { busy_inside = manager_busy; });
+    uint16_t version = 0;
+    sim::run([&] {
+        Registers query{};
+        far_call_routine(entry, query);   // the entry asked for before
+        version = query.ax;
+    });
+    EXPECT_EQ(busy_inside, 1) << "a call through the old entry counts as inside the driver";
+    EXPECT_EQ(version, 0x0300);
+    EXPECT_EQ(manager_busy, 0);
+
+    const std::vector<int> ours = entry_bytes();
+    for (uint16_t i = 0; i < 5; ++i)
+        sim::poke8(entry.segment, static_cast<uint16_t>(entry.offset + i), static_cast<uint8_t>(i == 0 ? 0xEA : 0x42));
+    EXPECT_EQ(sim::start("/U"), 2) << "not removed";
+    EXPECT_EQ(sim::xms_handles_open(), 1) << "still resident";
+    for (uint16_t i = 0; i < 5; ++i) sim::poke8(entry.segment, static_cast<uint16_t>(entry.offset + i), static_cast<uint8_t>(ours[i]));
+    EXPECT_EQ(sim::start("/U"), 1);
+    EXPECT_EQ(sim::xms_handles_open(), 0);
+    EXPECT_EQ(entry_bytes(), driver_bytes);
+    EXPECT_EQ(crash_event(), "");
+}
 
 // INT 67h goes through a filter of ours while the tables are in expanded
 // memory: a tick that lands while another program is inside the manager

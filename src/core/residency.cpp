@@ -230,6 +230,8 @@ STARTUP_ONLY int remove_resident_copy(const StateRecord& r) {
     // The tables' INT 67h filter, while they are in expanded memory.
     FarPtr ems_filter{0, 0}, before_int67{0, 0};
     table_resident_ems_filter(ems_filter, before_int67);
+    // The XMS driver's entry, found through INT 2Fh, still leading to us.
+    if (!table_resident_xms_hook_intact()) return refuse_removal(0x2F);
     OwnHook own[] = {
         {5, resident_entry_address(Entry::print_screen), r.old_int5, true},
         {9, resident_entry_address(Entry::keyboard), r.old_int9, true},

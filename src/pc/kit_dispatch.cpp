@@ -40,7 +40,6 @@ constexpr uint8_t hook_keyboard = static_cast<uint8_t>(KitEntry::keyboard);
 constexpr uint8_t hook_services = static_cast<uint8_t>(KitEntry::keyboard_services);
 constexpr uint8_t hook_idle = static_cast<uint8_t>(KitEntry::idle);
 constexpr uint8_t hook_multiplex = static_cast<uint8_t>(KitEntry::multiplex);
-constexpr uint16_t xms_entry_query = 0x4310;
 
 void chain_call(uint8_t hook) {
     Registers scratch{};
@@ -255,13 +254,6 @@ FarPtr kit_idle(Registers&) {
 }
 
 FarPtr kit_multiplex(Registers& r) {
-    if (r.ax == xms_entry_query) {
-        const FarPtr guarded = table_xms_entry_for_others();
-        if (is_null(guarded)) return old_vector(hook_multiplex);
-        r.es = guarded.segment;
-        r.bx = guarded.offset;
-        return FarPtr{0, 0};
-    }
     if (r.ax != multiplex_id) return old_vector(hook_multiplex);
     if (r.bx == function_check) {
         uint8_t asked[8];

@@ -21,8 +21,8 @@ extern uint16_t code_segment;
 extern uint8_t main_stack_top[];
 // Disk calls (INT 13h) under way; the kit's disk entry counts them.
 extern volatile uint8_t disk_busy;
-// Calls of another program inside a memory manager through our guarded
-// entries (platform.h: xms_guarded_entry): nothing starts during one.
+// Calls of another program inside a memory manager through our guards
+// (platform.h: xms_guarded_entry, ems_guarded_filter): nothing starts during one.
 extern volatile uint8_t manager_busy;
 
 // The flags before, with interrupts held off.

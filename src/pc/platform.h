@@ -189,8 +189,9 @@ extern const bool tables_may_use_ems;
 // EMS's, whose code is kept too) and when they come back:
 // program_top_segment() then ends below their room in our data.
 void set_tables_in_manager(bool in_manager, bool expanded = false);
-// Keeps the XMS driver's entry and gives the far address of a guarded one
-// for other programs: while a call through it is inside the driver,
+// Keeps where the XMS driver's code goes on from its entry and gives the far
+// address of a guard that other programs' calls reach (our far jump at the
+// driver's entry leads there): while a call through it is inside the driver,
 // manager_busy counts it.
 FarPtr xms_guarded_entry(FarPtr driver_entry);
 // The guarded filter for INT 67h (the EMS manager): it goes on to `previous`

@@ -12,8 +12,6 @@ constinit const TablePlaceRoutines* routines = &dos_memory_routines;
 
 } // namespace
 
-constinit FarPtr xms_answer = {};
-
 namespace {
 
 // The part of `count` bytes from `offset` that lies inside the table.
@@ -109,7 +107,6 @@ STARTUP_ONLY bool table_choose_place() {
 STARTUP_ONLY void table_reset_place() {
     place = TablePlace::dos_memory;
     routines = &dos_memory_routines;
-    xms_answer = FarPtr{0, 0};
 }
 
 void table_release_place() {
@@ -117,10 +114,7 @@ void table_release_place() {
     place = TablePlace::dos_memory;
     routines = &dos_memory_routines;
     set_tables_in_manager(false);
-    xms_answer = FarPtr{0, 0};
 }
-
-FarPtr table_xms_entry_for_others() { return xms_answer; }
 
 STARTUP_ONLY void table_resident_ems_filter(FarPtr& filter, FarPtr& replaced) {
     resident_copy_in(&filter, &ems_filter, sizeof filter);

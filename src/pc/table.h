@@ -37,14 +37,13 @@ TablePlace table_place();
 bool table_choose_place();
 // A start: the tables in the program's data, no manager's memory ours yet.
 void table_reset_place();
-// Where a program asking for the XMS driver's entry (INT 2Fh 4310h) is sent
-// while the tables are in extended memory: a guarded entry, so that nothing
-// of ours runs while that program is inside the driver. Null otherwise: the
-// question goes on to the driver.
-FarPtr table_xms_entry_for_others();
 // In a second start: the resident copy's INT 67h filter and what it replaced
 // (both null when it has none on). The removal puts that vector back.
 void table_resident_ems_filter(FarPtr& filter, FarPtr& replaced);
+// In a second start: false when the resident copy's far jump at the XMS
+// driver's entry is no longer there (another program hooked the entry after
+// it, and would jump into freed memory after a removal).
+bool table_resident_xms_hook_intact();
 // Gives that memory back (removal, or a failed start); the tables are then
 // the program's data again, as they were before the choice.
 void table_release_place();

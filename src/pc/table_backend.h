@@ -17,9 +17,6 @@ struct TablePlaceRoutines {
     void (*release)();
 };
 
-// What INT 2Fh 4310h answers other programs while the tables are in
-// extended memory: the guarded entry (null otherwise).
-extern FarPtr xms_answer;
 // INT 67h's filter of ours and what it replaced, while the tables are in
 // expanded memory (null otherwise).
 extern FarPtr ems_filter;

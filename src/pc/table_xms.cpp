@@ -1,6 +1,13 @@
 // The big tables in one block of extended memory, reached through the XMS
 // driver's moves: nothing of it is ever mapped where the foreground program
-// could see it.
+// could see it. Every other program's call into the driver goes through a
+// guard of ours, so that no run of ours starts while one is inside it: a
+// driver begins its entry with a short jump and three NOPs so that it can be
+// hooked, and a far jump to the guard there covers programs that asked for
+// the entry before we went resident too. A driver whose entry does not begin
+// so is not used.
+#include "pc/kit.h"
+#include "pc/machine.h"
 #include "pc/table_backend.h"
 #include "pc/platform.h"
 
@@ -15,6 +22,47 @@ constexpr uint8_t move_block = 0x0B;
 
 constinit FarPtr entry = {};
 constinit uint16_t handle = 0;
+
+// The driver's entry while our far jump is there (null otherwise), the jump
+// and the five bytes it replaced.
+constexpr uint8_t hook_bytes = 5;
+constexpr uint8_t short_jump = 0xEB;
+constexpr uint8_t nop = 0x90;
+constexpr uint8_t far_jump = 0xEA;
+constinit FarPtr hooked = {};
+constinit uint8_t our_jump[hook_bytes] = {};
+constinit uint8_t replaced[hook_bytes] = {};
+
+STARTUP_ONLY bool entry_holds(FarPtr at, const uint8_t* bytes) {
+    for (uint8_t i = 0; i < hook_bytes; ++i)
+        if (far_read8(at.segment, static_cast<uint16_t>(at.offset + i)) != bytes[i]) return false;
+    return true;
+}
+
+void write_entry(FarPtr at, const uint8_t* bytes) {
+    const uint16_t flags = interrupts_off();
+    for (uint8_t i = 0; i < hook_bytes; ++i) far_write8(at.segment, static_cast<uint16_t>(at.offset + i), bytes[i]);
+    restore_interrupts(flags);
+}
+
+// Our far jump over the driver's short jump; our own calls then go straight
+// to where that jump led. False when the entry does not begin so.
+STARTUP_ONLY bool hook_entry() {
+    for (uint8_t i = 0; i < hook_bytes; ++i)
+        replaced[i] = far_read8(entry.segment, static_cast<uint16_t>(entry.offset + i));
+    if (replaced[0] != short_jump || replaced[2] != nop || replaced[3] != nop || replaced[4] != nop) return false;
+    const FarPtr onward{static_cast<uint16_t>(entry.offset + 2 + static_cast<int8_t>(replaced[1])), entry.segment};
+    const FarPtr guard = xms_guarded_entry(onward);
+    our_jump[0] = far_jump;
+    our_jump[1] = low_byte(guard.offset);
+    our_jump[2] = high_byte(guard.offset);
+    our_jump[3] = low_byte(guard.segment);
+    our_jump[4] = high_byte(guard.segment);
+    write_entry(entry, our_jump);
+    hooked = entry;
+    entry = onward;
+    return true;
+}
 
 // The driver's move structure: length, source handle and offset, target
 // handle and offset (handle 0: the offset is a real-mode segment:offset).
@@ -87,6 +135,9 @@ void copy_out(Table table, uint16_t offset, uint16_t segment, uint16_t far_offse
 void release() {
     call(free_block, handle);
     handle = 0;
+    // A removing start has checked that the jump is still ours.
+    if (!is_null(hooked)) write_entry(hooked, replaced);
+    hooked = FarPtr{0, 0};
 }
 
 } // namespace
@@ -106,6 +157,15 @@ bool xms_take() {
     // One more kilobyte than the tables need: room for the odd byte's word.
     handle = call(allocate_block, static_cast<uint16_t>(tables_bytes / 1024 + 1));
     if (handle == 0) return false;
-    xms_answer = xms_guarded_entry(entry);
-    return true;
+    if (hook_entry()) return true;
+    release();
+    return false;
+}
+
+STARTUP_ONLY bool table_resident_xms_hook_intact() {
+    FarPtr at{0, 0};
+    uint8_t jump[hook_bytes];
+    resident_copy_in(&at, &hooked, sizeof at);
+    resident_copy_in(jump, our_jump, sizeof jump);
+    return is_null(at) || entry_holds(at, jump);
 }

@@ -188,13 +188,26 @@ bool has_routine(FarPtr address) {
     return routines.count(linear(address.segment, address.offset)) != 0;
 }
 
+// A far call follows the jumps it finds where no routine is placed: a short
+// jump (EB) and a far jump (EA), as a hooked driver entry holds.
 void far_call(FarPtr address, Registers& registers) {
-    auto it = routines.find(linear(address.segment, address.offset));
-    if (it == routines.end()) {
-        sim::add_event("crash \"far call to " + where(address) + " finds no code\"");
-        return;
+    for (int jumps = 0; jumps < 8; ++jumps) {
+        auto it = routines.find(linear(address.segment, address.offset));
+        if (it != routines.end()) {
+            it->second(registers);
+            return;
+        }
+        const uint8_t op = read8(linear(address.segment, address.offset));
+        const auto at = [&](int i) { return read8(linear(address.segment, static_cast<uint16_t>(address.offset + i))); };
+        if (op == 0xEB) {
+            address.offset = static_cast<uint16_t>(address.offset + 2 + static_cast<int8_t>(at(1)));
+        } else if (op == 0xEA) {
+            address = FarPtr{static_cast<uint16_t>(at(1) | at(2) << 8), static_cast<uint16_t>(at(3) | at(4) << 8)};
+        } else {
+            break;
+        }
     }
-    it->second(registers);
+    sim::add_event("crash \"far call to " + where(address) + " finds no code\"");
 }
 
 } // namespace sim::detail

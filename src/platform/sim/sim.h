@@ -65,6 +65,9 @@ struct Setup {
     // An XMS driver (INT 2Fh 4300h/4310h) with this much extended memory,
     // in kilobytes; 0: none.
     uint16_t xms_kilobytes = 0;
+    // Whether its entry begins with a short jump and three NOPs, as real
+    // drivers' entries do so that they can be hooked.
+    bool xms_entry_hookable = true;
     // An EMS manager (INT 67h, page frame E000h) with this many 16 KB
     // pages; 0: none.
     uint16_t ems_pages = 0;

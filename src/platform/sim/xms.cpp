@@ -14,7 +14,10 @@ namespace sim::detail {
 
 namespace {
 
+// The entry begins with a short jump over three NOPs to the driver's code,
+// as real drivers' entries do so that programs can hook them.
 constexpr FarPtr entry = {0x0010, 0xC900};
+constexpr FarPtr code = {0x0015, 0xC900};
 // The program's guarded entry for others (xms_guarded_entry).
 constexpr FarPtr guarded = {0x0040, 0xC900};
 FarPtr guarded_target = {};
@@ -177,7 +180,11 @@ void xms_install() {
     depth = 0;
     during_next_call = nullptr;
     if (sim::setup().xms_kilobytes == 0) return;
-    place_plain_routine(entry, driver);
+    const uint8_t hookable[] = {0xEB, 0x03, 0x90, 0x90, 0x90};
+    const uint8_t plain[] = {0xEB, 0x03, 0xFA, 0xFB, 0x90};   // jmp, cli, sti, nop
+    const uint8_t* jump = sim::setup().xms_entry_hookable ? hookable : plain;
+    for (uint16_t i = 0; i < sizeof hookable; ++i) write8(linear(entry.segment, static_cast<uint16_t>(entry.offset + i)), jump[i]);
+    place_plain_routine(code, driver);
     place_plain_routine(bios_address(0x2F), multiplex);
 }
 
