@@ -594,6 +594,21 @@ class Steps:
     def frames(self):
         return self.listener.frames()
 
+    def settled_screen_image(self, first_row, rows, still=0.5, timeout=20):
+        """`screen_image` once it has stayed the same for `still` seconds: the
+        window shows the screen a little after the program wrote it, so a
+        picture taken just as a program starts may still be an older one."""
+        last, since = self.screen_image(first_row, rows), time.monotonic()
+        deadline = since + timeout
+        while time.monotonic() < deadline:
+            time.sleep(0.1)
+            now = self.screen_image(first_row, rows)
+            if now != last:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= still:
+                break
+        return last
+
     def has_clock(self):
         """Whether `guest_ticks` gives the guest's clock."""
         return getattr(self, "clock", None) is not None

@@ -61,7 +61,7 @@ class KeysOnFreeDOS(FeatureSteps, unittest.TestCase):
 
     def test_menu_opened_and_left_with_key_5_puts_the_screen_back(self):
         self.known_screen()
-        before = self.session.screen_image(1, 2)
+        before = self.session.settled_screen_image(1, 2)
         self.assertTrue(before)
         self.session.keys("ctrl+alt+1")
         seen = self.expect("In quorvant main.")

@@ -49,7 +49,7 @@ class KeysIntoQuorvant(unittest.TestCase):
         self.expect("Out of quorvant main.", seen)
 
     def test_hot_key_menu_opens_and_key_5_puts_the_screen_back(self):
-        before = self.session.screen_image(1, 2)  # the known lines; the cursor is below
+        before = self.session.settled_screen_image(1, 2)  # the known lines; the cursor is below
         self.assertTrue(before)
         self.session.keys("ctrl+alt+1")
         seen = self.expect("In quorvant main.")
