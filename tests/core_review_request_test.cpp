@@ -66,6 +66,7 @@ TEST_F(ReviewRequest, VoiceChangedInReviewIsKept) {
     sim::press("Esc");
     EXPECT_EQ(VoiceSettings.pitch, 6);
     sim::clear_events();
+    scan_line = 1; // a run with something to do
     background_run();
     const std::vector<std::string> events = sim::events();
     EXPECT_NE(std::find(events.begin(), events.end(), "voice 1 5 6 5"), events.end());

@@ -148,6 +148,8 @@ void chatter_quiet_tick() {
     driver_may_drop = false;
 }
 
+bool chatter_waiting() { return !chatter_buffer.empty() || skipping == skipped_unsaid; }
+
 void toggle_chatter() {
     // Turning chatter off discards what it holds unspoken; turned on again it
     // has skipped nothing yet.

@@ -102,6 +102,12 @@ void serve_review_request() {
 
 } // namespace
 
+// Nothing else makes a run worth its cost (the voice sent and read back).
+bool background_work_waiting() {
+    return ring_count != 0 || review_requested || popup_requested || (scan_line != 0 && !chatter_on) ||
+           tracking_on || chatter_waiting();
+}
+
 void background_routine() {
     send_voice_settings();
     chatter_quiet_tick();

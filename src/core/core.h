@@ -71,4 +71,6 @@ const uint8_t* key_name(uint8_t scan_code);
 FarPtr keyboard_handler(Registers& registers);     // INT 9
 FarPtr print_screen_handler(Registers& registers); // INT 5
 void background_routine();                          // kit slot 1
+// Whether a background run has anything to do now (pending_query asks).
+bool background_work_waiting();
 void toggle_key_echo();
