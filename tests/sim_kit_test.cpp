@@ -202,7 +202,8 @@ TEST_F(Kit, GraphicsModesRefuseThePopUpWithABeep) {
     }
 }
 
-// The background run asks for the pop-up; the kit gives it once the run is over.
+// The background run asks for the pop-up; the kit gives it once the run is
+// over, at the same safe moment, and then the run still pending, once.
 TEST_F(Kit, PopUpAskedForInABackgroundRunComesAfterIt) {
     pending = 1;
     calls.clear();
@@ -213,11 +214,14 @@ TEST_F(Kit, PopUpAskedForInABackgroundRunComesAfterIt) {
     pending = 1;
     sim::idle();
     EXPECT_EQ(calls, (std::vector<std::string>{"background", "tick"})) << "no background run nests";
+    wait_in_background = false;
     sim::press("x");
-    EXPECT_EQ(calls, (std::vector<std::string>{"background", "tick"})) << "the run ends with the key";
+    EXPECT_EQ(calls, (std::vector<std::string>{"background", "tick", "popup", "user 17:34", "background"}))
+        << "the run ends with the key; the pop-up and the pending run follow";
     sim::tick();
-    EXPECT_EQ(calls, (std::vector<std::string>{"background", "tick", "tick", "popup", "user 17:34"}))
-        << "at the next safe moment";
+    EXPECT_EQ(calls, (std::vector<std::string>{"background", "tick", "popup", "user 17:34", "background",
+                                               "tick", "popup", "user 17:34"}))
+        << "a second request waits for the next safe moment: two turns at one";
 }
 
 TEST_F(Kit, CallUserNeverDuringABackgroundRun) {

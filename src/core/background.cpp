@@ -84,12 +84,14 @@ bool echo_one_key() {
     return true;
 }
 
-void serve_review_request() {
-    if (!review_requested) return;
+// True when it asked the kit for the pop-up: the run that enters review mode
+// is still to come, and the kit gives it at once after the pop-up.
+bool serve_review_request() {
+    if (!review_requested) return false;
     if (!popup_entered) {
         popup_requested = true;
         kit_request_popup(kit_id_number);
-        return;
+        return true;
     }
     // Review mode writes through the BIOS; chatter must not hear it.
     chatter_hooks_off();
@@ -98,6 +100,7 @@ void serve_review_request() {
     if (chatter_on && !menu_active) chatter_hooks_on();
     review_requested = false;
     if (!menu_active) popup_entered = false;
+    return false;
 }
 
 } // namespace
@@ -121,7 +124,7 @@ void background_routine() {
         popup_requested = false;
     }
     follow_screen();
-    serve_review_request();
+    const bool popup_asked = serve_review_request();
     take_back_voice();
-    work_pending = 0;
+    work_pending = popup_asked;
 }

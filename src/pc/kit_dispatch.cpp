@@ -141,23 +141,27 @@ void dispatch(uint8_t from, uint16_t stopped_stack) {
         release_now();
         return;
     }
-    if (kit.popup_wanted && kit.running == 0 && kit.popup_slot) {
-        kit.popup_wanted = false;
-        if ((kit.options & option_text_modes_only) && !text_mode()) {
-            kit.running = static_cast<uint8_t>(kit.running | run_popup);
-            enable_interrupts();
-            kit_beep();
-            interrupts_off();
-            kit.running = static_cast<uint8_t>(kit.running & static_cast<uint8_t>(~run_popup));
-            return;
+    // A pop-up that a background run asks for comes at this same safe
+    // moment, and the run that was waiting for it right after: a second turn.
+    for (uint8_t turn = 0; turn < 2; ++turn) {
+        if (kit.popup_wanted && kit.running == 0 && kit.popup_slot) {
+            kit.popup_wanted = false;
+            if ((kit.options & option_text_modes_only) && !text_mode()) {
+                kit.running = static_cast<uint8_t>(kit.running | run_popup);
+                enable_interrupts();
+                kit_beep();
+                interrupts_off();
+                kit.running = static_cast<uint8_t>(kit.running & static_cast<uint8_t>(~run_popup));
+            } else {
+                run(run_popup, call_popup, kit.popup_stack_top ? kit.popup_stack_top : main_stack_top, 0);
+            }
         }
-        run(run_popup, call_popup, kit.popup_stack_top ? kit.popup_stack_top : main_stack_top, 0);
-        return;
-    }
-    if ((kit.options & option_background) && !(kit.running & (run_background | run_user)) &&
-        kit.pending_slot && kit.background_slot && kit.pending_slot() != 0) {
+        if (!(kit.options & option_background) || (kit.running & (run_background | run_user)) ||
+            !kit.pending_slot || !kit.background_slot || kit.pending_slot() == 0)
+            return;
         background_paths = static_cast<uint8_t>(background_paths | from);
         run(run_background, call_background, kit.private_stack_top, 0);
+        if (!kit.popup_wanted) return;
     }
 }
 
