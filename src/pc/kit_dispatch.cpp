@@ -1,6 +1,7 @@
-// The resident kit's interrupt side: its bodies for the timer, the keyboard,
-// the keyboard services, DOS's idle call and the multiplex, and the dispatch
-// that decides at each of them what may run.
+// The resident kit's interrupt side: its bodies for the timer, the keyboard
+// services, DOS's idle call and the multiplex, the keys it takes from the
+// system's keyboard handler, and the dispatch that decides at each of them
+// what may run.
 //
 // Runs and where they may start:
 //   tick routine    every timer tick, at interrupt level;
@@ -36,7 +37,6 @@ constexpr uint8_t ctrl_alt = bios_data::ctrl | bios_data::alt;
 enum From : uint8_t { from_tick = 1, from_idle_call = 2, from_key_wait = 4 };
 
 constexpr uint8_t hook_timer = static_cast<uint8_t>(KitEntry::timer);
-constexpr uint8_t hook_keyboard = static_cast<uint8_t>(KitEntry::keyboard);
 constexpr uint8_t hook_services = static_cast<uint8_t>(KitEntry::keyboard_services);
 constexpr uint8_t hook_idle = static_cast<uint8_t>(KitEntry::idle);
 constexpr uint8_t hook_multiplex = static_cast<uint8_t>(KitEntry::multiplex);
@@ -213,23 +213,20 @@ FarPtr kit_timer(Registers& registers) {
     return FarPtr{0, 0};
 }
 
-FarPtr kit_keyboard(Registers&) {
-    // The scan code this interrupt began with, even should the controller
-    // have moved on since.
-    uint8_t code = port_read(0x60);
+bool kit_key_taken(uint8_t code) {
     uint8_t shifts = far_read8(bios_data::segment, bios_data::shift_flags) & 0x0F;
     if (kit.resident && shifts == kit.hot_shifts && code == kit.hot_key && (kit.options & option_popups)) {
         acknowledge_keyboard();
         kit.popup_wanted = true;
-        return FarPtr{0, 0};
+        return true;
     }
     if (kit.resident && shifts == ctrl_alt && code == print_screen_stand_in) {
         acknowledge_keyboard();
         Registers r{};
         bios_call(0x05, r);
-        return FarPtr{0, 0};
+        return true;
     }
-    return old_vector(hook_keyboard);
+    return false;
 }
 
 FarPtr kit_keyboard_services(Registers& registers) {

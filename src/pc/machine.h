@@ -43,7 +43,6 @@ void keep_resident(uint16_t paragraphs);
 // and the Ctrl+Break and critical-error routines of its runs.
 enum class KitEntry : uint8_t {
     timer,
-    keyboard,
     keyboard_services,
     idle,
     multiplex,
@@ -70,7 +69,6 @@ void copy_from_copy(void* destination, uint16_t segment, const void* object, uin
 // Bodies of the kit's entries timer to multiplex (the disk, intercept,
 // Ctrl+Break and critical-error entries are the machine's alone).
 FarPtr kit_timer(Registers& registers);
-FarPtr kit_keyboard(Registers& registers);
 FarPtr kit_keyboard_services(Registers& registers);
 FarPtr kit_idle(Registers& registers);
 FarPtr kit_multiplex(Registers& registers);

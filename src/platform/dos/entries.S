@@ -12,7 +12,7 @@
         .globl  dos_entries
         .p2align 3
 dos_entries:
-        .irp    number, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9
+        .irp    number, 0, 1, 2, 3, 4, 5, 6, 7, 8
         .p2align 3
         pushw   %ax
         pushw   $\number

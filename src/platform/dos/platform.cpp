@@ -17,7 +17,7 @@ FarPtr data_address(const void* object, uint16_t) { return FarPtr{code_offset(ob
 // the kit's timer to multiplex follow.
 constinit InterruptBody const interrupt_bodies[] = {
     keyboard_handler, print_screen_handler, int10_hook, dos_output_hook, fast_console_hook,
-    kit_timer, kit_keyboard, kit_keyboard_services, kit_idle, kit_multiplex,
+    kit_timer, kit_keyboard_services, kit_idle, kit_multiplex,
 };
 
 FarPtr common_entry_address(uint8_t entry_number) {
@@ -86,10 +86,9 @@ extern "C" uint32_t platform_interrupt(Registers* registers, uint32_t entry_numb
     if (entry_number >= static_cast<uint8_t>(Entry::video) &&
         entry_number <= static_cast<uint8_t>(Entry::fast_console))
         enable_interrupts();
-    // A keyboard interrupt's scan code is read once, by the outermost of our
-    // handlers; the inner ones and the BIOS (through INT 15h) get that one.
-    bool keyboard = entry_number == static_cast<uint8_t>(Entry::keyboard) ||
-                    entry_number == kit_first_entry + static_cast<uint8_t>(KitEntry::keyboard);
+    // A keyboard interrupt's scan code is read once, as it begins; our
+    // handler and the BIOS (through INT 15h) get that one.
+    bool keyboard = entry_number == static_cast<uint8_t>(Entry::keyboard);
     if (keyboard) {
         if (keyboard_depth == 0) keyboard_code = port_read(0x60);
         keyboard_depth = static_cast<uint8_t>(keyboard_depth + 1);

@@ -25,7 +25,6 @@ uint32_t old_int15 = 0;
 Routine body_of(KitEntry entry) {
     switch (entry) {
     case KitEntry::timer: return kit_timer;
-    case KitEntry::keyboard: return keyboard_entry(kit_keyboard);
     case KitEntry::keyboard_services: return kit_keyboard_services;
     case KitEntry::idle: return kit_idle;
     case KitEntry::multiplex: return kit_multiplex;
