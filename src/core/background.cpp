@@ -84,14 +84,12 @@ bool echo_one_key() {
     return true;
 }
 
-// True when it asked the kit for the pop-up: the run that enters review mode
-// is still to come, and the kit gives it at once after the pop-up.
-bool serve_review_request() {
-    if (!review_requested) return false;
+void serve_review_request() {
+    if (!review_requested) return;
     if (!popup_entered) {
         popup_requested = true;
         kit_request_popup(kit_id_number);
-        return true;
+        return;
     }
     // Review mode writes through the BIOS; chatter must not hear it.
     chatter_hooks_off();
@@ -100,15 +98,18 @@ bool serve_review_request() {
     if (chatter_on && !menu_active) chatter_hooks_on();
     review_requested = false;
     if (!menu_active) popup_entered = false;
-    return false;
 }
 
 } // namespace
 
-// Nothing else makes a run worth its cost (the voice sent and read back).
-bool background_work_waiting() {
-    return ring_count != 0 || review_requested || popup_requested || (scan_line != 0 && !chatter_on) ||
-           tracking_on || chatter_waiting();
+// Kit slot 3. A tick with nothing to do (nothing else makes a run worth its
+// cost: the voice sent and read back) is over as if its run had been made.
+// A pop-up asked for is never without its review request.
+uint16_t pending_query() {
+    if (ring_count == 0 && !review_requested && (scan_line == 0 || chatter_on) && !tracking_on &&
+        !chatter_waiting())
+        work_pending = 0;
+    return work_pending;
 }
 
 void background_routine() {
@@ -124,7 +125,9 @@ void background_routine() {
         popup_requested = false;
     }
     follow_screen();
-    const bool popup_asked = serve_review_request();
+    serve_review_request();
     take_back_voice();
-    work_pending = popup_asked;
+    // A pop-up asked for in this run: the run that enters review mode is still
+    // to come, and the kit gives it at once after the pop-up.
+    work_pending = popup_requested;
 }

@@ -36,7 +36,6 @@ static_assert(sizeof(StateRecord) == 20, "the state record is 20 bytes");
 
 void install_routine(uint8_t argument); // kit slot 5
 void tick_routine();                    // kit slot 0
-uint16_t pending_query();               // kit slot 3
 uint16_t resident_size();
 
 // ---- background routine and keyboard hooks ----
@@ -71,6 +70,5 @@ const uint8_t* key_name(uint8_t scan_code);
 FarPtr keyboard_handler(Registers& registers);     // INT 9
 FarPtr print_screen_handler(Registers& registers); // INT 5
 void background_routine();                          // kit slot 1
-// Whether a background run has anything to do now (pending_query asks).
-bool background_work_waiting();
+uint16_t pending_query();                           // kit slot 3
 void toggle_key_echo();

@@ -342,12 +342,6 @@ void tick_routine() {
     if (installed) work_pending = 1;
 }
 
-// A tick with nothing to do is over as if its run had been made, without it.
-uint16_t pending_query() {
-    if (!background_work_waiting()) work_pending = 0;
-    return work_pending;
-}
-
 STARTUP_ONLY uint16_t resident_size() {
     return static_cast<uint16_t>(program_top_segment() - program_segment());
 }

@@ -75,6 +75,7 @@ void leave(const Surroundings& s) {
 }
 
 void call_popup(uint32_t) { kit.popup_slot(); }
+void call_beep(uint32_t) { kit_beep(); }
 void call_background(uint32_t) { kit.background_slot(); }
 void call_user(uint32_t argument) { kit.user_slot(unpacked(argument)); }
 void call_install(uint32_t argument) { kit.install_slot(static_cast<uint8_t>(argument)); }
@@ -146,15 +147,12 @@ void dispatch(uint8_t from, uint16_t stopped_stack) {
     for (uint8_t turn = 0; turn < 2; ++turn) {
         if (kit.popup_wanted && kit.running == 0 && kit.popup_slot) {
             kit.popup_wanted = false;
-            if ((kit.options & option_text_modes_only) && !text_mode()) {
-                kit.running = static_cast<uint8_t>(kit.running | run_popup);
-                enable_interrupts();
-                kit_beep();
-                interrupts_off();
-                kit.running = static_cast<uint8_t>(kit.running & static_cast<uint8_t>(~run_popup));
-            } else {
+            // Refused, the beep sounds in its place: it needs neither our
+            // surroundings nor a stack of its own.
+            if ((kit.options & option_text_modes_only) && !text_mode())
+                run(run_user, call_beep, nullptr, 0);
+            else
                 run(run_popup, call_popup, kit.popup_stack_top ? kit.popup_stack_top : main_stack_top, 0);
-            }
         }
         if (!(kit.options & option_background) || (kit.running & (run_background | run_user)) ||
             !kit.pending_slot || !kit.background_slot || kit.pending_slot() == 0)
@@ -265,10 +263,8 @@ FarPtr kit_multiplex(Registers& r) {
     }
     if (r.ax != multiplex_id) return old_vector(hook_multiplex);
     if (r.bx == function_check) {
-        uint8_t asked[8];
-        far_copy_in(asked, r.ds, r.si, sizeof asked);
-        for (uint8_t i = 0; i < sizeof asked; ++i) {
-            if (asked[i] != kit.identifier[i]) {
+        for (uint8_t i = 0; i < sizeof kit.identifier; ++i) {
+            if (far_read8(r.ds, static_cast<uint16_t>(r.si + i)) != kit.identifier[i]) {
                 ++r.cx; // one more copy of the kit: the next number is taken
                 return old_vector(hook_multiplex);
             }
