@@ -104,10 +104,10 @@ void serve_review_request() {
 
 // Kit slot 3. A tick with nothing to do (nothing else makes a run worth its
 // cost: the voice sent and read back) is over as if its run had been made.
-// A pop-up asked for is never without its review request.
+// A pop-up asked for is never without its review request; a scan line set
+// counts even while chatter, which it gives way to, is on.
 uint16_t pending_query() {
-    if (ring_count == 0 && !review_requested && (scan_line == 0 || chatter_on) && !tracking_on &&
-        !chatter_waiting())
+    if (ring_count == 0 && !review_requested && scan_line == 0 && !tracking_on && !chatter_waiting())
         work_pending = 0;
     return work_pending;
 }

@@ -87,15 +87,17 @@ extern "C" uint32_t platform_interrupt(Registers* registers, uint32_t entry_numb
         entry_number <= static_cast<uint8_t>(Entry::fast_console))
         enable_interrupts();
     // A keyboard interrupt's scan code is read once, as it begins; our
-    // handler and the BIOS (through INT 15h) get that one.
+    // handler and the BIOS (through INT 15h) get that one. One that comes
+    // inside the BIOS's handler, once it has read its byte, reads its own.
     bool keyboard = entry_number == static_cast<uint8_t>(Entry::keyboard);
     if (keyboard) {
-        if (keyboard_depth == 0) keyboard_code = port_read(0x60);
-        keyboard_depth = static_cast<uint8_t>(keyboard_depth + 1);
+        keyboard_depth = 0;
+        keyboard_code = port_read(0x60);
+        keyboard_depth = 1;
     }
     const uint16_t entered = registers->flags;
     uint32_t next = packed(interrupt_bodies[entry_number](*registers));
-    if (keyboard) keyboard_depth = static_cast<uint8_t>(keyboard_depth - 1);
+    if (keyboard) keyboard_depth = 0;
     // The entry copies the block's status flags into the interrupted frame.
     if (!(entries_answering_in_flags >> entry_number & 1)) registers->flags = entered;
     return next;
