@@ -118,7 +118,8 @@ bool dos_is_safe(bool idle, uint16_t stopped_stack) {
     // leaves its stack, and a DOS call of ours would start at that stack's
     // top, over the stopped call's way back.
     if (far_read8(kit.critical_error_flag.segment, kit.critical_error_flag.offset) != 0 ||
-        disk_busy != 0 || manager_busy != 0 || stopped_stack == kit.dos_busy_flag.segment)
+        disk_busy != 0 || manager_busy != 0 || keyboard_depth != 0 ||
+        stopped_stack == kit.dos_busy_flag.segment)
         return false;
     // At an idle moment DOS may be inside its own keyboard wait (InDOS 1).
     return far_read8(kit.dos_busy_flag.segment, kit.dos_busy_flag.offset) <= (idle ? 1 : 0);

@@ -24,6 +24,10 @@ extern volatile uint8_t disk_busy;
 // Calls of another program inside a memory manager through our guarded
 // entries (platform.h: xms_guarded_entry): nothing starts during one.
 extern volatile uint8_t manager_busy;
+// Keyboard interrupts in our handler now: nothing starts inside one, whose
+// BIOS handler may allow interrupts before it ends its own (its keys would
+// wait until the run is over: a pop-up or review mode would hear none).
+extern volatile uint8_t keyboard_depth;
 
 // The flags before, with interrupts held off.
 uint16_t interrupts_off();
