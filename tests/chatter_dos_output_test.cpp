@@ -59,6 +59,37 @@ TEST_F(DosOutput, EachWayOfWritingIsHeardOnceInOrder) {
     }
 }
 
+// A call that hands DOS a whole text is heard as one: the phrase it ends
+// said, the rest kept, and one empty text closing the call, not one for each
+// character. A call of one character is one too.
+TEST_F(DosOutput, OneCallIsHeardOnceWhateverItsLength) {
+    struct Case {
+        const char* how;
+        std::function<void()> write;
+        Texts said;
+        std::string kept;
+        int closings;
+    };
+    const Case cases[] = {
+        {"09h", [] { sim::dos_print("Hi there. And"); }, {"Hi there."}, " And", 1},
+        {"40h", [] { sim::dos_write(1, "Hi there. And"); }, {"Hi there."}, " And", 1},
+        {"40h of nothing", [] { sim::dos_write(1, ""); }, {}, "", 0},
+        {"09h of two phrases", [] { sim::dos_print("One. Two!"); }, {"One.", " Two!"}, "", 1},
+        {"02h, a character a call", [] { write_each(0x02, "Hi."); }, {"Hi."}, "", 3},
+    };
+    for (Dos dos : {Dos::dosbox, Dos::through_bios}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << name(dos) << ", " << c.how);
+            start_on(dos);
+            c.write();
+            EXPECT_EQ(spoken(), c.said);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(chatter_buffer.text), chatter_buffer.length),
+                      c.kept);
+            EXPECT_EQ(count_events("say \"\""), c.closings);
+        }
+    }
+}
+
 // What the screen shows is what DOS wrote, whichever way it went.
 TEST_F(DosOutput, DosWritesTheScreenItself) {
     for (Dos dos : {Dos::dosbox, Dos::through_bios}) {

@@ -81,6 +81,7 @@ TEST(FirstStart, ShowsTheBannerAndAnnouncesTheHotKey) {
 TEST(FirstStart, WritesTheStateRecordByteForByte) {
     sim::power_on();
     const FarPtr print_before = sim::vector(5);
+    const FarPtr keyboard_before = sim::vector(9);
     const FarPtr video_before = sim::vector(0x10);
     const FarPtr key_routine = sim::driver_key_routine();
     const uint16_t word_before =
@@ -92,7 +93,8 @@ TEST(FirstStart, WritesTheStateRecordByteForByte) {
     EXPECT_EQ(r.id_number, installation.kit_id_number);
     EXPECT_EQ(r.old_int5, print_before);
     EXPECT_EQ(r.old_int9, installation.record.old_int9);
-    EXPECT_FALSE(r.old_int9 == entry_address(Entry::keyboard));
+    // One INT 9 hook of ours: under it, the handler that was there before.
+    EXPECT_EQ(r.old_int9, keyboard_before);
     EXPECT_EQ(r.old_int10, video_before);
     EXPECT_EQ(r.patch_segment, key_routine.segment);
     EXPECT_EQ(r.patch_offset, key_routine.offset);

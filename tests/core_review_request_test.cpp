@@ -1,6 +1,7 @@
 // The road of a Print Screen: the handler's request, the background run that
 // asks the kit for a pop-up, the pop-up's acknowledgement, and the run that
-// enters review mode; and the same request refused in a graphics mode.
+// enters review mode, all at the first tick; and the same request refused in
+// a graphics mode.
 #include "pc_fixture.h"
 
 namespace {
@@ -33,16 +34,13 @@ TEST_F(ReviewRequest, PrintScreenLeadsThroughThePopUpIntoReviewMode) {
         EXPECT_EQ(count_events("print"), 0) << "Print Screen never prints";
         EXPECT_TRUE(requests.review_requested);
 
-        // First run: the pop-up is asked for; the kit gives it before the next.
-        background_run();
-        EXPECT_FALSE(was_said(entered));
-        EXPECT_FALSE(requests.popup_requested);
-        EXPECT_TRUE(requests.popup_entered);
-
-        // Second run: review mode, which waits for keys.
-        background_run();
+        // The first tick: the run that asks for the pop-up, the pop-up, and
+        // the run that enters review mode, which waits for keys.
+        sim::tick();
         EXPECT_TRUE(was_said(entered));
         EXPECT_FALSE(was_said(graphics_notice));
+        EXPECT_FALSE(requests.popup_requested);
+        EXPECT_TRUE(requests.popup_entered);
 
         sim::press("Esc");
         EXPECT_TRUE(was_said(left));
@@ -66,6 +64,7 @@ TEST_F(ReviewRequest, VoiceChangedInReviewIsKept) {
     sim::press("Esc");
     EXPECT_EQ(VoiceSettings.pitch, 6);
     sim::clear_events();
+    scan_line.row = 1; // a run with something to do
     background_run();
     const std::vector<std::string> events = sim::events();
     EXPECT_NE(std::find(events.begin(), events.end(), "voice 1 5 6 5"), events.end());
@@ -107,9 +106,7 @@ TEST_F(ReviewRequest, InsideTheMenuReviewRunsOnTopOfIt) {
 TEST_F(ReviewRequest, GraphicsModeGivesTheBeepThenTheNotice) {
     sim::set_video_mode(0x12);
     sim::press("PrintScreen");
-    background_run();
-    EXPECT_TRUE(requests.popup_requested);
-    background_run();
+    sim::tick();
     const std::vector<std::string> events = sim::events();
     const auto beep = std::find(events.begin(), events.end(), "beep");
     const auto notice =

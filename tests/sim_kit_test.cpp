@@ -38,7 +38,23 @@ void popup_slot() {
 }
 uint16_t query_slot() { return pending; }
 void user_slot(FarPtr p) { calls.push_back("user " + std::to_string(p.segment) + ":" + std::to_string(p.offset)); }
-void install_slot(uint8_t how) { calls.push_back("install " + std::to_string(how)); }
+// The program's INT 9 handler, as the system's is: every scan code goes to
+// the kit first, the BIOS gets those it does not take. Hooked on going
+// resident, given back at release.
+const FarPtr key_hook{0x0000, 0x6100};
+FarPtr before_key_hook{0, 0};
+void hand_keys_to_the_kit(Registers& r) {
+    if (!kit_key_taken(port_read(0x60))) call_interrupt_routine(before_key_hook, r);
+}
+void install_slot(uint8_t how) {
+    calls.push_back("install " + std::to_string(how));
+    if (how == 0) {
+        before_key_hook = get_vector(0x09);
+        set_vector(0x09, key_hook);
+    } else {
+        set_vector(0x09, before_key_hook);
+    }
+}
 
 class Kit : public ::testing::Test {
 protected:
@@ -51,6 +67,7 @@ protected:
         calls.clear();
         pending = 0;
         wait_in_background = call_user_in_background = request_in_background = false;
+        sim::install_routine_at(key_hook, hand_keys_to_the_kit);
         sim::run([this] {
             kit_startup();
             kit_set_routine(KitSlot::tick, tick_slot);
@@ -203,7 +220,8 @@ TEST_F(Kit, GraphicsModesRefuseThePopUpWithABeep) {
     }
 }
 
-// The background run asks for the pop-up; the kit gives it once the run is over.
+// The background run asks for the pop-up; the kit gives it once the run is
+// over, at the same safe moment, and then the run still pending, once.
 TEST_F(Kit, PopUpAskedForInABackgroundRunComesAfterIt) {
     pending = 1;
     calls.clear();
@@ -214,11 +232,14 @@ TEST_F(Kit, PopUpAskedForInABackgroundRunComesAfterIt) {
     pending = 1;
     sim::idle();
     EXPECT_EQ(calls, (std::vector<std::string>{"background", "tick"})) << "no background run nests";
+    wait_in_background = false;
     sim::press("x");
-    EXPECT_EQ(calls, (std::vector<std::string>{"background", "tick"})) << "the run ends with the key";
+    EXPECT_EQ(calls, (std::vector<std::string>{"background", "tick", "popup", "user 17:34", "background"}))
+        << "the run ends with the key; the pop-up and the pending run follow";
     sim::tick();
-    EXPECT_EQ(calls, (std::vector<std::string>{"background", "tick", "tick", "popup", "user 17:34"}))
-        << "at the next safe moment";
+    EXPECT_EQ(calls, (std::vector<std::string>{"background", "tick", "popup", "user 17:34", "background",
+                                               "tick", "popup", "user 17:34"}))
+        << "a second request waits for the next safe moment: two turns at one";
 }
 
 TEST_F(Kit, CallUserNeverDuringABackgroundRun) {
@@ -247,7 +268,7 @@ TEST_F(Kit, KeyWaitsAreIdleMomentsForBackgroundRuns) {
 // Release waits while any vector the kit took leads elsewhere first, and
 // goes at the first safe moment once it is given back.
 TEST_F(Kit, ReleaseWaitsUntilEveryVectorPointsBack) {
-    const uint8_t hooked[] = {0x08, 0x09, 0x16, 0x28, 0x2F, 0x13, 0x15};
+    const uint8_t hooked[] = {0x08, 0x16, 0x28, 0x2F, 0x13, 0x15};
     for (const uint8_t number_hooked : hooked) {
         SCOPED_TRACE(int(number_hooked));
         sim::power_on();
@@ -419,7 +440,7 @@ TEST(KitUnderTheSystem, EveryKeyReachesTheBufferAsTheBiosAloneGivesIt) {
 // through its multiplex; removing it runs the resident copy's release there,
 // which gives every vector back.
 TEST(KitUnderTheSystem, ASecondStartFindsTheCopyAndRemovesIt) {
-    const uint8_t kit_vectors[] = {0x08, 0x09, 0x13, 0x15, 0x16, 0x28, 0x2F};
+    const uint8_t kit_vectors[] = {0x08, 0x13, 0x15, 0x16, 0x28, 0x2F};
     sim::power_on();
     FarPtr before[sizeof kit_vectors];
     for (size_t i = 0; i < sizeof kit_vectors; ++i) before[i] = sim::vector(kit_vectors[i]);

@@ -79,20 +79,21 @@ void chatter_callback(FarPtr) {
     // A flood of output goes on at the program's pace, not the line's: what
     // the driver has no room for is dropped.
     driver_may_drop = true;
+    uint16_t count = captured_call.cx;
     switch (high_byte(captured_call.ax)) {
+    case 0x0E:
+        count = 1;
+        [[fallthrough]];
     case 0x09:
     case 0x0A:
-        for (uint16_t n = captured_call.cx; n != 0; --n) collect(character);
-        break;
-    case 0x0E:
-        collect(character);
+        for (; count != 0; --count) collect(character);
         break;
     case 0x13: {
         // Write modes 2 and 3 interleave an attribute byte after each
         // character; only the characters are text.
         const uint16_t step = (character == 2 || character == 3) ? 2 : 1;
         uint16_t offset = captured_call.bp;
-        for (uint16_t n = captured_call.cx; n != 0; --n) {
+        for (; count != 0; --count) {
             collect(far_read8(captured_call.es, offset));
             offset = static_cast<uint16_t>(offset + step);
         }
@@ -147,6 +148,8 @@ void chatter_quiet_tick() {
     }
     driver_may_drop = false;
 }
+
+bool chatter_waiting() { return !chatter_buffer.empty() || skipping == skipped_unsaid; }
 
 void toggle_chatter() {
     // Turning chatter off discards what it holds unspoken; turned on again it

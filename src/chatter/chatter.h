@@ -31,6 +31,9 @@ void chatter_callback(FarPtr unused);
 void chatter_flush();
 // The quiet-spell flush of the background routine.
 void chatter_quiet_tick();
+// Whether the quiet-spell flush has anything to do: text unspoken, or a
+// stretch of dropped phrases not yet marked.
+bool chatter_waiting();
 // The main menu's C key.
 void toggle_chatter();
 

@@ -21,7 +21,8 @@ namespace {
 constexpr uint8_t int23 = 0x23;
 constexpr uint16_t is_device = 0x80;
 constexpr uint16_t is_console_output = 0x02;
-constexpr uint8_t teletype = 0x0E;
+constexpr uint8_t write_string = 0x13;
+constexpr uint8_t characters_only = 0x01; // its write mode without attribute bytes
 
 // A bare iret for INT 23h while DOS is asked about a handle: with BREAK ON
 // any DOS call may see a Ctrl+C, and DOS must not end the program inside a
@@ -42,14 +43,19 @@ bool is_console(uint16_t handle) {
     return (question.dx & (is_device | is_console_output)) == (is_device | is_console_output);
 }
 
-void hear(uint8_t character) {
-    captured_call.ax = static_cast<uint16_t>(teletype << 8 | character);
+// The callback hears a DOS call as the BIOS's write-string call it stands
+// for, on the active page: one run of it for the whole call, however long.
+void hear(FarPtr text, uint16_t count) {
+    captured_call.ax = write_string << 8 | characters_only;
     captured_call.bx = static_cast<uint16_t>(active_page() << 8);
-    captured_call.cx = 1;
-    captured_call.es = 0;
-    captured_call.bp = 0;
+    captured_call.cx = count;
+    captured_call.es = text.segment;
+    captured_call.bp = text.offset;
     kit_call_user(installation.kit_id_number, FarPtr{0, 0});
 }
+
+// A character passed in a register: the register's low byte, in our data.
+[[gnu::noinline]] void hear_low_byte(const uint16_t& word) { hear(data_address(&word, 1), 1); }
 
 // Puts `entry` in the vector unless chatter's is there already, keeping the
 // handler it found; a previous handler of 0:0 means not hooked now.
@@ -84,21 +90,20 @@ FarPtr dos_output_hook(Registers& registers) {
     // Functions 02h, 06h and 09h write to standard output, which may be redirected.
     if (!is_console(function == 0x40 ? registers.bx : 1)) return old_int21;
     if (function == 0x02 || function == 0x06) {
-        hear(character);
+        hear_low_byte(registers.dx);
         return old_int21;
     }
     // 40h: CX bytes; 09h: up to the "$", at most a segment's worth without one.
-    uint16_t count = function == 0x40 ? registers.cx : 0xFFFF;
-    for (uint16_t at = registers.dx; count != 0; --count, ++at) {
-        const uint8_t next = far_read8(registers.ds, at);
-        if (function == 0x09 && next == '$') break;
-        hear(next);
-    }
+    uint16_t count = registers.cx;
+    if (function == 0x09)
+        for (count = 0; count != 0xFFFF; ++count)
+            if (far_read8(registers.ds, static_cast<uint16_t>(registers.dx + count)) == '$') break;
+    if (count != 0) hear(FarPtr{registers.dx, registers.ds}, count);
     return old_int21;
 }
 
 FarPtr fast_console_hook(Registers& registers) {
-    hear(low_byte(registers.ax));
+    hear_low_byte(registers.ax);
     return old_int29;
 }
 

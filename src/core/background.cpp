@@ -99,6 +99,17 @@ void serve_review_request() {
 
 } // namespace
 
+// Kit slot 3. A tick with nothing to do (nothing else makes a run worth its
+// cost: the voice sent and read back) is over as if its run had been made.
+// A pop-up asked for is never without its review request; a scan line set
+// counts even while chatter, which it gives way to, is on.
+uint16_t pending_query() {
+    if (key_echo.count == 0 && !requests.review_requested && scan_line.row == 0 && !tracking_on &&
+        !chatter_waiting())
+        requests.work_pending = 0;
+    return requests.work_pending;
+}
+
 void background_routine() {
     send_voice_settings();
     chatter_quiet_tick();
@@ -114,5 +125,7 @@ void background_routine() {
     follow_screen();
     serve_review_request();
     take_back_voice();
-    requests.work_pending = 0;
+    // A pop-up asked for in this run: the run that enters review mode is still
+    // to come, and the kit gives it at once after the pop-up.
+    requests.work_pending = requests.popup_requested;
 }

@@ -14,7 +14,6 @@ extern uint8_t private_stack[private_stack_size];
 
 void install_routine(uint8_t argument); // kit slot 5
 void tick_routine();                    // kit slot 0
-uint16_t pending_query();               // kit slot 3
 uint16_t resident_size();
 
 // ---- background routine and keyboard hooks ----
@@ -26,3 +25,4 @@ extern const KeyNameBlock KeyNameTable;
 const uint8_t* key_name(uint8_t scan_code);
 
 void background_routine();                          // kit slot 1
+uint16_t pending_query();                           // kit slot 3

@@ -2,6 +2,7 @@
 #include "core/core.h"
 #include "pc/bios_data.h"
 #include "pc/key_codes.h"
+#include "pc/kit.h"
 #include "pc/platform.h"
 #include "speech/speech.h"
 #include "tracking/tracking.h"
@@ -43,8 +44,9 @@ FarPtr keyboard_handler(Registers& registers) {
     // keyboard puts the next byte of a key there, and on a machine that
     // takes that byte's interrupt back when it is read (DOSBox-X), the BIOS
     // reading it now would be its only reader: the byte after each E0h
-    // prefix, or a release just after it, would be lost.
-    call_interrupt_routine(installation.record.old_int9, registers);
+    // prefix, or a release just after it, would be lost. The kit's keys (the
+    // hot key, Ctrl+Alt+P) never reach it.
+    if (!kit_key_taken(code)) call_interrupt_routine(installation.record.old_int9, registers);
     speaker_tone(click_frequency, click_milliseconds);
     // Queued once the BIOS has had it: a key that reached its buffer stopped
     // speech, and so cut the names still waiting before it. (The keys the kit

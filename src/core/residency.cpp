@@ -342,8 +342,6 @@ void tick_routine() {
     if (installation.installed) requests.work_pending = 1;
 }
 
-uint16_t pending_query() { return requests.work_pending; }
-
 STARTUP_ONLY uint16_t resident_size() {
     return static_cast<uint16_t>(program_top_segment() - program_segment());
 }

@@ -13,7 +13,7 @@
 #define ENTRY_FAST_CONSOLE 4
 // Then the kit's timer to multiplex (KitEntry), in KitEntry's order.
 #define KIT_FIRST_ENTRY 5
-#define KIT_COMMON_ENTRIES 5
+#define KIT_COMMON_ENTRIES 4
 #define COMMON_ENTRY_COUNT (KIT_FIRST_ENTRY + KIT_COMMON_ENTRIES)
 
 #define ENTRY_SPACING 8

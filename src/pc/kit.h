@@ -30,6 +30,11 @@ bool kit_release(int16_t id_number);
 void kit_request_popup(int16_t id_number);
 void kit_call_user(int16_t id_number, FarPtr argument);
 void kit_beep();
+// The kit sees the keyboard through the system's INT 9 handler, which hands
+// it every scan code before the BIOS. True when the kit took the key (the hot
+// key, or Ctrl+Alt+P, which raises INT 5): it has ended the interrupt, and
+// the key goes no further.
+bool kit_key_taken(uint8_t scan_code);
 
 // ---- the copy kit_check_resident found (a second start) ----------------------------
 // Both copies are the same program, so every entry and object of this copy

@@ -1,6 +1,7 @@
-// The resident kit's interrupt side: its bodies for the timer, the keyboard,
-// the keyboard services, DOS's idle call and the multiplex, and the dispatch
-// that decides at each of them what may run.
+// The resident kit's interrupt side: its bodies for the timer, the keyboard
+// services, DOS's idle call and the multiplex, the keys it takes from the
+// system's keyboard handler, and the dispatch that decides at each of them
+// what may run.
 //
 // Runs and where they may start:
 //   tick routine    every timer tick, at interrupt level;
@@ -36,7 +37,6 @@ constexpr uint8_t ctrl_alt = bios_data::ctrl | bios_data::alt;
 enum From : uint8_t { from_tick = 1, from_idle_call = 2, from_key_wait = 4 };
 
 constexpr uint8_t hook_timer = static_cast<uint8_t>(KitEntry::timer);
-constexpr uint8_t hook_keyboard = static_cast<uint8_t>(KitEntry::keyboard);
 constexpr uint8_t hook_services = static_cast<uint8_t>(KitEntry::keyboard_services);
 constexpr uint8_t hook_idle = static_cast<uint8_t>(KitEntry::idle);
 constexpr uint8_t hook_multiplex = static_cast<uint8_t>(KitEntry::multiplex);
@@ -74,6 +74,7 @@ void leave(const Surroundings& s) {
 }
 
 void call_popup(uint32_t) { kit.popup_slot(); }
+void call_beep(uint32_t) { kit_beep(); }
 void call_background(uint32_t) { kit.background_slot(); }
 void call_user(uint32_t argument) { kit.user_slot(unpacked(argument)); }
 void call_install(uint32_t argument) { kit.install_slot(static_cast<uint8_t>(argument)); }
@@ -116,7 +117,8 @@ bool dos_is_safe(bool idle, uint16_t stopped_stack) {
     // leaves its stack, and a DOS call of ours would start at that stack's
     // top, over the stopped call's way back.
     if (far_read8(kit.critical_error_flag.segment, kit.critical_error_flag.offset) != 0 ||
-        disk_busy != 0 || manager_busy != 0 || stopped_stack == kit.dos_busy_flag.segment)
+        disk_busy != 0 || manager_busy != 0 || keyboard_depth != 0 ||
+        stopped_stack == kit.dos_busy_flag.segment)
         return false;
     // At an idle moment DOS may be inside its own keyboard wait (InDOS 1).
     return far_read8(kit.dos_busy_flag.segment, kit.dos_busy_flag.offset) <= (idle ? 1 : 0);
@@ -140,23 +142,24 @@ void dispatch(uint8_t from, uint16_t stopped_stack) {
         release_now();
         return;
     }
-    if (kit.popup_wanted && kit.running == 0 && kit.popup_slot) {
-        kit.popup_wanted = false;
-        if ((kit.options & option_text_modes_only) && !text_mode()) {
-            kit.running = static_cast<uint8_t>(kit.running | run_popup);
-            enable_interrupts();
-            kit_beep();
-            interrupts_off();
-            kit.running = static_cast<uint8_t>(kit.running & static_cast<uint8_t>(~run_popup));
-            return;
+    // A pop-up that a background run asks for comes at this same safe
+    // moment, and the run that was waiting for it right after: a second turn.
+    for (uint8_t turn = 0; turn < 2; ++turn) {
+        if (kit.popup_wanted && kit.running == 0 && kit.popup_slot) {
+            kit.popup_wanted = false;
+            // Refused, the beep sounds in its place: it needs neither our
+            // surroundings nor a stack of its own.
+            if ((kit.options & option_text_modes_only) && !text_mode())
+                run(run_user, call_beep, nullptr, 0);
+            else
+                run(run_popup, call_popup, kit.popup_stack_top ? kit.popup_stack_top : main_stack_top, 0);
         }
-        run(run_popup, call_popup, kit.popup_stack_top ? kit.popup_stack_top : main_stack_top, 0);
-        return;
-    }
-    if ((kit.options & option_background) && !(kit.running & (run_background | run_user)) &&
-        kit.pending_slot && kit.background_slot && kit.pending_slot() != 0) {
+        if (!(kit.options & option_background) || (kit.running & (run_background | run_user)) ||
+            !kit.pending_slot || !kit.background_slot || kit.pending_slot() == 0)
+            return;
         background_paths = static_cast<uint8_t>(background_paths | from);
         run(run_background, call_background, kit.private_stack_top, 0);
+        if (!kit.popup_wanted) return;
     }
 }
 
@@ -208,23 +211,20 @@ FarPtr kit_timer(Registers& registers) {
     return FarPtr{0, 0};
 }
 
-FarPtr kit_keyboard(Registers&) {
-    // The scan code this interrupt began with, even should the controller
-    // have moved on since.
-    uint8_t code = port_read(0x60);
+bool kit_key_taken(uint8_t code) {
     uint8_t shifts = far_read8(bios_data::segment, bios_data::shift_flags) & 0x0F;
     if (kit.resident && shifts == kit.hot_shifts && code == kit.hot_key && (kit.options & option_popups)) {
         acknowledge_keyboard();
         kit.popup_wanted = true;
-        return FarPtr{0, 0};
+        return true;
     }
     if (kit.resident && shifts == ctrl_alt && code == print_screen_stand_in) {
         acknowledge_keyboard();
         Registers r{};
         bios_call(0x05, r);
-        return FarPtr{0, 0};
+        return true;
     }
-    return old_vector(hook_keyboard);
+    return false;
 }
 
 FarPtr kit_keyboard_services(Registers& registers) {
@@ -256,10 +256,8 @@ FarPtr kit_idle(Registers&) {
 FarPtr kit_multiplex(Registers& r) {
     if (r.ax != multiplex_id) return old_vector(hook_multiplex);
     if (r.bx == function_check) {
-        uint8_t asked[8];
-        far_copy_in(asked, r.ds, r.si, sizeof asked);
-        for (uint8_t i = 0; i < sizeof asked; ++i) {
-            if (asked[i] != kit.identifier[i]) {
+        for (uint8_t i = 0; i < sizeof kit.identifier; ++i) {
+            if (far_read8(r.ds, static_cast<uint16_t>(r.si + i)) != kit.identifier[i]) {
                 ++r.cx; // one more copy of the kit: the next number is taken
                 return old_vector(hook_multiplex);
             }

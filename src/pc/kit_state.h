@@ -22,7 +22,7 @@ constexpr uint16_t function_call_user = 0x20;
 constexpr uint16_t function_popup = 0x22;
 
 // The vectors the kit takes over, in the order of their entries (KitEntry).
-inline constexpr uint8_t hooked_numbers[] = {0x08, 0x09, 0x16, 0x28, 0x2F, 0x13, 0x15};
+inline constexpr uint8_t hooked_numbers[] = {0x08, 0x16, 0x28, 0x2F, 0x13, 0x15};
 constexpr uint8_t hook_count = sizeof hooked_numbers;
 
 enum Run : uint8_t { run_popup = 1, run_background = 2, run_user = 4, run_release = 8 };

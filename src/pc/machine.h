@@ -24,6 +24,10 @@ extern volatile uint8_t disk_busy;
 // Calls of another program inside a memory manager through our guards
 // (platform.h: xms_guarded_entry, ems_guarded_filter): nothing starts during one.
 extern volatile uint8_t manager_busy;
+// Keyboard interrupts in our handler now: nothing starts inside one, whose
+// BIOS handler may allow interrupts before it ends its own (its keys would
+// wait until the run is over: a pop-up or review mode would hear none).
+extern volatile uint8_t keyboard_depth;
 
 // The flags before, with interrupts held off.
 uint16_t interrupts_off();
@@ -43,7 +47,6 @@ void keep_resident(uint16_t paragraphs);
 // and the Ctrl+Break and critical-error routines of its runs.
 enum class KitEntry : uint8_t {
     timer,
-    keyboard,
     keyboard_services,
     idle,
     multiplex,
@@ -70,7 +73,6 @@ void copy_from_copy(void* destination, uint16_t segment, const void* object, uin
 // Bodies of the kit's entries timer to multiplex (the disk, intercept,
 // Ctrl+Break and critical-error entries are the machine's alone).
 FarPtr kit_timer(Registers& registers);
-FarPtr kit_keyboard(Registers& registers);
 FarPtr kit_keyboard_services(Registers& registers);
 FarPtr kit_idle(Registers& registers);
 FarPtr kit_multiplex(Registers& registers);

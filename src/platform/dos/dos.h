@@ -19,7 +19,6 @@ extern uint8_t dos_break_entry[];
 extern uint8_t dos_critical_entry[];
 extern uint8_t dos_intercept_entry[];
 extern uint8_t dos_old_int15[];
-extern volatile uint8_t keyboard_depth;
 extern volatile uint8_t keyboard_code;
 
 void dos_interrupt_call(uint32_t routine, Registers* registers);

@@ -27,7 +27,6 @@ constexpr InterruptBodies interrupt_bodies = [] {
     bodies.at[ENTRY_DOS_OUTPUT] = dos_output_hook;
     bodies.at[ENTRY_FAST_CONSOLE] = fast_console_hook;
     bodies.at[common_number(KitEntry::timer)] = kit_timer;
-    bodies.at[common_number(KitEntry::keyboard)] = kit_keyboard;
     bodies.at[common_number(KitEntry::keyboard_services)] = kit_keyboard_services;
     bodies.at[common_number(KitEntry::idle)] = kit_idle;
     bodies.at[common_number(KitEntry::multiplex)] = kit_multiplex;
@@ -119,17 +118,18 @@ extern "C" uint32_t platform_interrupt(Registers* registers, uint32_t entry_numb
     if (entry_number >= static_cast<uint8_t>(Entry::video) &&
         entry_number <= static_cast<uint8_t>(Entry::fast_console))
         enable_interrupts();
-    // A keyboard interrupt's scan code is read once, by the outermost of our
-    // handlers; the inner ones and the BIOS (through INT 15h) get that one.
-    bool keyboard = entry_number == static_cast<uint8_t>(Entry::keyboard) ||
-                    entry_number == common_number(KitEntry::keyboard);
+    // A keyboard interrupt's scan code is read once, as it begins; our
+    // handler and the BIOS (through INT 15h) get that one. One that comes
+    // inside the BIOS's handler, once it has read its byte, reads its own.
+    bool keyboard = entry_number == static_cast<uint8_t>(Entry::keyboard);
     if (keyboard) {
-        if (keyboard_depth == 0) keyboard_code = port_read(0x60);
-        keyboard_depth = static_cast<uint8_t>(keyboard_depth + 1);
+        keyboard_depth = 0;
+        keyboard_code = port_read(0x60);
+        keyboard_depth = 1;
     }
     const uint16_t entered = registers->flags;
     uint32_t next = packed(interrupt_bodies.at[entry_number](*registers));
-    if (keyboard) keyboard_depth = static_cast<uint8_t>(keyboard_depth - 1);
+    if (keyboard) keyboard_depth = 0;
     // The entry copies the block's status flags into the interrupted frame.
     if (!(entries_answering_in_flags >> entry_number & 1)) registers->flags = entered;
     return next;

@@ -407,7 +407,9 @@ Routine keyboard_entry(InterruptBody body) {
     return [body](Registers& r) {
         if (handlers_running == 0) handlers_code = controller_read();
         ++handlers_running;
+        keyboard_depth = static_cast<uint8_t>(keyboard_depth + 1);
         const FarPtr next = body(r);
+        keyboard_depth = static_cast<uint8_t>(keyboard_depth - 1);
         --handlers_running;
         return next;
     };

@@ -12,6 +12,7 @@ extern "C" {
 uint8_t main_stack_top[4];
 volatile uint8_t disk_busy = 0;
 volatile uint8_t manager_busy = 0;
+volatile uint8_t keyboard_depth = 0;
 }
 
 namespace sim::detail {
@@ -25,7 +26,6 @@ uint32_t old_int15 = 0;
 Routine body_of(KitEntry entry) {
     switch (entry) {
     case KitEntry::timer: return kit_timer;
-    case KitEntry::keyboard: return keyboard_entry(kit_keyboard);
     case KitEntry::keyboard_services: return kit_keyboard_services;
     case KitEntry::idle: return kit_idle;
     case KitEntry::multiplex: return kit_multiplex;
@@ -60,6 +60,7 @@ void kit_machine_reset() {
     old_int13 = old_int15 = 0;
     disk_busy = 0;
     manager_busy = 0;
+    keyboard_depth = 0;
 }
 
 } // namespace sim::detail
