@@ -119,14 +119,15 @@ def record(*words):
 
 
 class StaleAndForeignRecords(Session):
-    """A record of an earlier copy (lower in memory: HOOK.COM 7F now lies
-    below the new one) and one with the right number and made-up vectors:
+    """A record of an earlier copy (made before HOOK.COM took INT 5, so its
+    INT 5 is not the new copy's) and one with the right number and made-up
+    vectors:
     both refused with the already-installed messages, the machine runs on
     (ticks, a DOS program), and the genuine record still removes the copy."""
     files = {"RANDOM.DAT": record(0, 0x1234, 0x5678, 0x0F0F, 0xA000, 0x0100, 0x9000, 0x0800,
                                   0x0010, 0xEBEB)}
     autoexec = (["QUORVANT.COM > NUL", "copy QUORVANT.DAT OLD.DAT > NUL", "QUORVANT.COM /U",
-                 "TICKS.COM", "HOOK.COM 7F", "mem > BASE.TXT", "QUORVANT.COM > NUL",
+                 "TICKS.COM", "HOOK.COM 05", "mem > BASE.TXT", "QUORVANT.COM > NUL",
                  "copy QUORVANT.DAT NEW.DAT > NUL", "copy OLD.DAT QUORVANT.DAT > NUL", "cls"]
                 + harness.exit_code_lines("QUORVANT.COM /U", "STALE.TXT")
                 + ["SCRDUMP.COM 1", "copy SCREEN1.TXT STALESCR.TXT > NUL", "TICKS.COM",
@@ -135,12 +136,12 @@ class StaleAndForeignRecords(Session):
                 + ["SCRDUMP.COM 1", "TICKS.COM", "mem > HELD.TXT",
                    "copy NEW.DAT QUORVANT.DAT > NUL"]
                 + harness.exit_code_lines("QUORVANT.COM /U", "GENUINE.TXT")
-                + ["mem > GONE.TXT", "HOOK.COM 7F"])
+                + ["mem > GONE.TXT", "HOOK.COM 05"])
 
     def test_only_the_genuine_record_removes(self):
         self.assertTrue(self.ended, "DOSBox hung: " + self.session.dosbox_log()[-500:])
         self.assertNotEqual(self.session.read("OLD.DAT"), self.session.read("NEW.DAT"),
-                            "the two copies lay at the same place")
+                            "the two copies found the same vectors")
         for name, screen in (("STALE.TXT", "STALESCR.TXT"), ("RANDOM.TXT", "SCREEN1.TXT")):
             with self.subTest(record=name):
                 self.assertEqual(self.code(name), "1")
