@@ -38,10 +38,7 @@ std::vector<Handle> handles;   // handle h at handles[h] (handle 0 belongs to th
 std::vector<bool> page_used;
 Map frame;
 
-// Calls inside the manager now (more than one: a call from inside another),
-// and what runs inside the next one.
-int depth = 0;
-std::function<void()> during_next_call;
+ManagerCalls calls{"EMS manager", 0, nullptr};
 
 // The program's guarded filter (ems_guarded_filter) and where it goes on to.
 constexpr uint16_t filter_segment = 0xC880;
@@ -70,16 +67,7 @@ bool valid(uint16_t h) { return h < handles.size() && handles[h].used; }
 
 void carry_out(Registers& r);
 
-void manager(Registers& r) {
-    if (++depth > 1) sim::add_event("crash \"EMS manager entered again from inside a call\"");
-    if (during_next_call) {
-        const std::function<void()> during = during_next_call;
-        during_next_call = nullptr;
-        during();
-    }
-    carry_out(r);
-    --depth;
-}
+void manager(Registers& r) { calls.enter(r, carry_out); }
 
 void carry_out(Registers& r) {
     const uint8_t function = high_byte(r.ax);
@@ -182,8 +170,7 @@ void ems_install() {
     frame = Map{};
     foreground = 0;
     wrong_interrupts = checked_interrupts = 0;
-    depth = 0;
-    during_next_call = nullptr;
+    calls.reset();
     if (sim::setup().ems_pages == 0) return;
     const char name[] = "EMMXXXX0";
     for (int i = 0; i < 8; ++i) write8(linear(manager_segment, static_cast<uint16_t>(10 + i)), name[i]);
@@ -251,7 +238,7 @@ bool dos_device_present(const char* name) {
     return lower == "emmxxxx0" && sim::setup().ems_pages != 0 && sim::setup().ems_device;
 }
 
-void sim::ems_during_next_call(const std::function<void()>& action) { during_next_call = action; }
+void sim::ems_during_next_call(const std::function<void()>& action) { calls.during_next = action; }
 
 int sim::ems_wrong_interrupts() { return wrong_interrupts; }
 int sim::ems_checked_interrupts() { return checked_interrupts; }

@@ -170,4 +170,28 @@ bool program_kept();
 void program_reset();
 void advance_time(uint32_t milliseconds);
 
+// A memory manager's calls as the tests watch them (the XMS driver, the EMS
+// manager): one made while another is inside it crashes the machine, and a
+// test may run something inside the next one.
+struct ManagerCalls {
+    const char* whose; // "XMS driver", "EMS manager"
+    int depth = 0;
+    std::function<void()> during_next;
+
+    void reset() {
+        depth = 0;
+        during_next = nullptr;
+    }
+    void enter(Registers& r, void (*carry_out)(Registers&)) {
+        if (++depth > 1) sim::add_event(std::string("crash \"") + whose + " entered again from inside a call\"");
+        if (during_next) {
+            const std::function<void()> during = during_next;
+            during_next = nullptr;
+            during();
+        }
+        carry_out(r);
+        --depth;
+    }
+};
+
 } // namespace sim::detail

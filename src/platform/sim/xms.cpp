@@ -21,10 +21,7 @@ constexpr FarPtr code = {0x0015, 0xC900};
 // The program's guarded entry for others (xms_guarded_entry).
 constexpr FarPtr guarded = {0x0040, 0xC900};
 FarPtr guarded_target = {};
-// Calls inside the driver now: more than one is a call made while another
-// was inside it.
-int depth = 0;
-std::function<void()> during_next_call;
+ManagerCalls calls{"XMS driver", 0, nullptr};
 
 struct Block {
     bool used;
@@ -116,16 +113,7 @@ void move(Registers& r) {
     r.ax = 1;
 }
 
-void driver(Registers& r) {
-    if (++depth > 1) sim::add_event("crash \"XMS driver entered again from inside a call\"");
-    if (during_next_call) {
-        const std::function<void()> during = during_next_call;
-        during_next_call = nullptr;
-        during();
-    }
-    carry_out(r);
-    --depth;
-}
+void driver(Registers& r) { calls.enter(r, carry_out); }
 
 void carry_out(Registers& r) {
     switch (high_byte(r.ax)) {
@@ -177,8 +165,7 @@ void multiplex(Registers& r) {
 
 void xms_install() {
     blocks.clear();
-    depth = 0;
-    during_next_call = nullptr;
+    calls.reset();
     if (sim::setup().xms_kilobytes == 0) return;
     const uint8_t hookable[] = {0xEB, 0x03, 0x90, 0x90, 0x90};
     const uint8_t plain[] = {0xEB, 0x03, 0xFA, 0xFB, 0x90};   // jmp, cli, sti, nop
@@ -200,7 +187,7 @@ FarPtr xms_guarded_entry(FarPtr driver_entry) {
     return sim::detail::guarded;
 }
 
-void sim::xms_during_next_call(const std::function<void()>& action) { sim::detail::during_next_call = action; }
+void sim::xms_during_next_call(const std::function<void()>& action) { sim::detail::calls.during_next = action; }
 
 int sim::xms_handles_open() {
     int n = 0;
