@@ -84,6 +84,10 @@ void far_write16(uint16_t segment, uint16_t offset, uint16_t value);
 // Block moves between far memory and the program's data (one block move each).
 void far_copy_in(void* destination, uint16_t segment, uint16_t offset, uint16_t count);
 void far_copy_out(uint16_t segment, uint16_t offset, const void* source, uint16_t count);
+// Between any two real-mode addresses, one block move. Spans in one segment
+// may overlap: they move as memmove moves them.
+void far_move(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment, uint16_t from_offset,
+              uint16_t count);
 }
 
 FarPtr get_vector(uint8_t interrupt_number);

@@ -44,22 +44,22 @@ STARTUP_ONLY void empty_tables() {
 
 void table_read(Table table, uint16_t offset, void* destination, uint16_t count) {
     count = record_inside(table, offset, count);
-    if (count != 0) routines->read(table, offset, destination, count);
+    if (count != 0) routines->transfer(table, offset, data_address(destination, count), count, false);
 }
 
 void table_write(Table table, uint16_t offset, const void* source, uint16_t count) {
     count = record_inside(table, offset, count);
-    if (count != 0) routines->write(table, offset, source, count);
+    if (count != 0) routines->transfer(table, offset, data_address(source, count), count, true);
 }
 
 void table_copy_in(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
     count = words_inside(table, offset, count);
-    if (count != 0) routines->copy_in(table, offset, segment, far_offset, count);
+    if (count != 0) routines->transfer(table, offset, FarPtr{far_offset, segment}, count, true);
 }
 
 void table_copy_out(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
     count = words_inside(table, offset, count);
-    if (count != 0) routines->copy_out(table, offset, segment, far_offset, count);
+    if (count != 0) routines->transfer(table, offset, FarPtr{far_offset, segment}, count, false);
 }
 
 void table_move(Table table, uint16_t to, uint16_t from, uint16_t count) {
@@ -68,17 +68,18 @@ void table_move(Table table, uint16_t to, uint16_t from, uint16_t count) {
     if (count != 0 && to != from) routines->move(table, to, from, count);
 }
 
-// Through a small buffer, from the end when the bytes move up, so that an
-// overlapping span is read before it is written over.
+// From the end when the bytes move up, so that an overlapping span is read
+// before it is written over.
 void move_through_buffer(Table table, uint16_t to, uint16_t from, uint16_t count) {
-    uint8_t buffer[64];
+    uint8_t buffer[64] = {};
+    const FarPtr through = data_address(buffer, sizeof buffer);
     const bool upward = to > from;
     while (count != 0) {
         const uint16_t piece = count < sizeof buffer ? count : sizeof buffer;
         count = static_cast<uint16_t>(count - piece);
         const uint16_t at = upward ? count : static_cast<uint16_t>(0);
-        routines->read(table, static_cast<uint16_t>(from + at), buffer, piece);
-        routines->write(table, static_cast<uint16_t>(to + at), buffer, piece);
+        routines->transfer(table, static_cast<uint16_t>(from + at), through, piece, false);
+        routines->transfer(table, static_cast<uint16_t>(to + at), through, piece, true);
         if (!upward) {
             from = static_cast<uint16_t>(from + piece);
             to = static_cast<uint16_t>(to + piece);

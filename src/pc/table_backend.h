@@ -1,16 +1,15 @@
-// What a place for the big tables gives the table layer: the moves, on spans
-// the layer has already cut to the table (reads and writes of the program's
-// data at most a record long, far copies an even count). Private to the
-// table layer.
+// What a place for the big tables gives the table layer: one transfer
+// between a table and real-mode memory (the program's data or video memory)
+// and a move within a table, on spans the layer has already cut to the
+// table. Private to the table layer.
 #pragma once
 #include "pc/table.h"
 #include "pc/platform.h"
 
 struct TablePlaceRoutines {
-    void (*read)(Table table, uint16_t offset, void* destination, uint16_t count);
-    void (*write)(Table table, uint16_t offset, const void* source, uint16_t count);
-    void (*copy_in)(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count);
-    void (*copy_out)(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count);
+    // `count` bytes between the table at `offset` and `other`: into the table
+    // when `into` is true, out of it otherwise.
+    void (*transfer)(Table table, uint16_t offset, FarPtr other, uint16_t count, bool into);
     // Within one table, the spans possibly overlapping.
     void (*move)(Table table, uint16_t to, uint16_t from, uint16_t count);
     // Gives the manager's memory back.
@@ -22,7 +21,8 @@ struct TablePlaceRoutines {
 extern FarPtr ems_filter;
 extern FarPtr ems_filter_replaced;
 
-// A move within a table made of reads and writes of the place in use.
+// A move within a table made of transfers of the place in use, through a
+// small buffer.
 void move_through_buffer(Table table, uint16_t to, uint16_t from, uint16_t count);
 
 extern const TablePlaceRoutines dos_memory_routines;

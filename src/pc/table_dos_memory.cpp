@@ -21,20 +21,12 @@ uint8_t* bytes_of(Table table) {
     }
 }
 
-void read(Table table, uint16_t offset, void* destination, uint16_t count) {
-    __builtin_memcpy(destination, bytes_of(table) + offset, count);
-}
-
-void write(Table table, uint16_t offset, const void* source, uint16_t count) {
-    __builtin_memcpy(bytes_of(table) + offset, source, count);
-}
-
-void copy_in(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
-    far_copy_in(bytes_of(table) + offset, segment, far_offset, count);
-}
-
-void copy_out(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
-    far_copy_out(segment, far_offset, bytes_of(table) + offset, count);
+void transfer(Table table, uint16_t offset, FarPtr other, uint16_t count, bool into) {
+    uint8_t* at = bytes_of(table) + offset;
+    if (into)
+        far_copy_in(at, other.segment, other.offset, count);
+    else
+        far_copy_out(other.segment, other.offset, at, count);
 }
 
 void move(Table table, uint16_t to, uint16_t from, uint16_t count) {
@@ -49,4 +41,4 @@ void release() {}
 // Here every table is in the program's data already.
 bool dos_memory_take() { return true; }
 
-const TablePlaceRoutines dos_memory_routines = {read, write, copy_in, copy_out, move, release};
+const TablePlaceRoutines dos_memory_routines = {transfer, move, release};

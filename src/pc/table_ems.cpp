@@ -72,44 +72,24 @@ EMS_CODE uint16_t frame_offset(Table table, uint16_t offset) {
     return static_cast<uint16_t>(table_start(table) % ems_page_bytes + offset);
 }
 
-EMS_CODE void read(Table table, uint16_t offset, void* destination, uint16_t count) {
-    uint16_t flags;
-    if (!map(table, flags)) return;
-    far_copy_in(destination, frame, frame_offset(table, offset), count);
-    unmap(flags);
-}
-
-EMS_CODE void write(Table table, uint16_t offset, const void* source, uint16_t count) {
-    uint16_t flags;
-    if (!map(table, flags)) return;
-    far_copy_out(frame, frame_offset(table, offset), source, count);
-    unmap(flags);
-}
-
-// Far to far through a small buffer of ours, the page mapped for each piece.
-EMS_CODE void copy(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count, bool in) {
-    uint8_t buffer[64];
+// By pieces, the page mapped for each: interrupts stay off no longer than
+// one record's move.
+EMS_CODE void transfer(Table table, uint16_t offset, FarPtr other, uint16_t count, bool into) {
+    constexpr uint16_t piece_bytes = 64;
     while (count != 0) {
-        const uint16_t piece = count < sizeof buffer ? count : sizeof buffer;
-        if (in) {
-            far_copy_in(buffer, segment, far_offset, piece);
-            write(table, offset, buffer, piece);
-        } else {
-            read(table, offset, buffer, piece);
-            far_copy_out(segment, far_offset, buffer, piece);
-        }
+        const uint16_t piece = count < piece_bytes ? count : piece_bytes;
+        uint16_t flags;
+        if (!map(table, flags)) return;
+        const uint16_t at = frame_offset(table, offset);
+        if (into)
+            far_move(frame, at, other.segment, other.offset, piece);
+        else
+            far_move(other.segment, other.offset, frame, at, piece);
+        unmap(flags);
         offset = static_cast<uint16_t>(offset + piece);
-        far_offset = static_cast<uint16_t>(far_offset + piece);
+        other.offset = static_cast<uint16_t>(other.offset + piece);
         count = static_cast<uint16_t>(count - piece);
     }
-}
-
-EMS_CODE void copy_in(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
-    copy(table, offset, segment, far_offset, count, true);
-}
-
-EMS_CODE void copy_out(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
-    copy(table, offset, segment, far_offset, count, false);
 }
 
 EMS_CODE void release() {
@@ -138,7 +118,7 @@ STARTUP_ONLY bool manager_present() {
 
 } // namespace
 
-const TablePlaceRoutines ems_routines = {read, write, copy_in, copy_out, move_through_buffer, release};
+const TablePlaceRoutines ems_routines = {transfer, move_through_buffer, release};
 
 STARTUP_ONLY bool ems_take() {
     if (!manager_present() || call(get_status) != 0 || call(get_frame) != 0) return false;

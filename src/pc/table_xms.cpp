@@ -64,14 +64,15 @@ STARTUP_ONLY bool hook_entry() {
     return true;
 }
 
-// The driver's move structure: length, source handle and offset, target
-// handle and offset (handle 0: the offset is a real-mode segment:offset).
+// The driver's move structure: length, then the source and the target, each
+// a handle and an offset (handle 0: the offset is a real-mode segment:offset).
+struct Side {
+    uint16_t handle;
+    uint16_t offset_low, offset_high;
+};
 struct Move {
     uint16_t length_low, length_high;
-    uint16_t source_handle;
-    uint16_t source_offset, source_segment;
-    uint16_t target_handle;
-    uint16_t target_offset, target_segment;
+    Side source, target;
 };
 static_assert(sizeof(Move) == 16);
 constinit Move move = {};
@@ -88,17 +89,11 @@ uint16_t call(uint8_t function, uint16_t dx) {
 }
 
 // One move of an even count between the block and real-mode memory.
-void to_block(Table table, uint16_t offset, FarPtr from, uint16_t count) {
+void block_move(Table table, uint16_t offset, FarPtr other, uint16_t count, bool into) {
     const uint32_t at = table_start(table) + offset;
-    move = Move{count, 0, 0, from.offset, from.segment, handle,
-                static_cast<uint16_t>(at), static_cast<uint16_t>(at >> 16)};
-    call(move_block, 0);
-}
-
-void from_block(Table table, uint16_t offset, FarPtr to, uint16_t count) {
-    const uint32_t at = table_start(table) + offset;
-    move = Move{count, 0, handle, static_cast<uint16_t>(at), static_cast<uint16_t>(at >> 16), 0,
-                to.offset, to.segment};
+    const Side in_block{handle, static_cast<uint16_t>(at), static_cast<uint16_t>(at >> 16)};
+    const Side outside{0, other.offset, other.segment};
+    move = into ? Move{count, 0, outside, in_block} : Move{count, 0, in_block, outside};
     call(move_block, 0);
 }
 
@@ -106,30 +101,20 @@ void from_block(Table table, uint16_t offset, FarPtr to, uint16_t count) {
 // of ours (the block has room past every table for its second byte).
 constinit uint8_t word[2] = {};
 
-void read(Table table, uint16_t offset, void* destination, uint16_t count) {
+void transfer(Table table, uint16_t offset, FarPtr other, uint16_t count, bool into) {
     const uint16_t even = static_cast<uint16_t>(count & ~1u);
-    if (even != 0) from_block(table, offset, data_address(destination, even), even);
-    if (count == even) return;
-    from_block(table, static_cast<uint16_t>(offset + even), data_address(word, 2), 2);
-    static_cast<uint8_t*>(destination)[even] = word[0];
-}
-
-void write(Table table, uint16_t offset, const void* source, uint16_t count) {
-    const uint16_t even = static_cast<uint16_t>(count & ~1u);
-    if (even != 0) to_block(table, offset, data_address(source, even), even);
+    if (even != 0) block_move(table, offset, other, even, into);
     if (count == even) return;
     const uint16_t last = static_cast<uint16_t>(offset + even);
-    from_block(table, last, data_address(word, 2), 2);
-    word[0] = static_cast<const uint8_t*>(source)[even];
-    to_block(table, last, data_address(word, 2), 2);
-}
-
-void copy_in(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
-    to_block(table, offset, FarPtr{far_offset, segment}, count);
-}
-
-void copy_out(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
-    from_block(table, offset, FarPtr{far_offset, segment}, count);
+    const FarPtr byte{static_cast<uint16_t>(other.offset + even), other.segment};
+    const FarPtr through = data_address(word, sizeof word);
+    block_move(table, last, through, 2, false);
+    if (!into) {
+        far_write8(byte.segment, byte.offset, word[0]);
+        return;
+    }
+    word[0] = far_read8(byte.segment, byte.offset);
+    block_move(table, last, through, 2, true);
 }
 
 void release() {
@@ -142,7 +127,7 @@ void release() {
 
 } // namespace
 
-const TablePlaceRoutines xms_routines = {read, write, copy_in, copy_out, move_through_buffer, release};
+const TablePlaceRoutines xms_routines = {transfer, move_through_buffer, release};
 
 bool xms_take() {
     Registers r = {};

@@ -77,6 +77,39 @@ far_copy_out:
         popl    %esi
         retl
 
+// void far_move(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment,
+//               uint16_t from_offset, uint16_t count)
+// From the top down when the target lies above the source in one segment, so
+// that an overlapping span is read before it is written over.
+        .globl  far_move
+far_move:
+        pushl   %esi
+        pushl   %edi
+        pushw   %ds
+        pushw   %es
+        movw    %ax, %es
+        movw    %dx, %di
+        movw    16(%esp), %si
+        movw    %cx, %ds
+        cmpw    %ax, %cx
+        movw    20(%esp), %cx
+        jne     1f
+        cmpw    %si, %di
+        jbe     1f
+        jcxz    1f
+        addw    %cx, %si
+        decw    %si
+        addw    %cx, %di
+        decw    %di
+        std
+1:      rep movsb
+        cld
+        popw    %es
+        popw    %ds
+        popl    %edi
+        popl    %esi
+        retl
+
 // uint8_t port_read(uint16_t port)
 // Port 60h read inside one of our keyboard handlers gives the scan code of
 // this interrupt, even once the controller has moved on to the next byte.

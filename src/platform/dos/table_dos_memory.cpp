@@ -27,61 +27,32 @@ namespace {
 // nothing written (the start-up state empties the dictionary before).
 constinit uint16_t block = 0;
 
-uint16_t block_offset(Table table, uint16_t offset) {
-    return static_cast<uint16_t>(table == Table::dictionary ? offset : menu_snapshot_at + offset);
-}
-
-void read(Table table, uint16_t offset, void* destination, uint16_t count) {
-    if (table == Table::review_snapshot)
-        __builtin_memcpy(destination, review_snapshot_bytes + offset, count);
-    else if (block == 0)
-        __builtin_memset(destination, 0, count);
+void transfer(Table table, uint16_t offset, FarPtr other, uint16_t count, bool into) {
+    FarPtr at = data_address(review_snapshot_bytes + offset, count);
+    if (table != Table::review_snapshot) {
+        at = FarPtr{static_cast<uint16_t>(table == Table::dictionary ? offset : menu_snapshot_at + offset), block};
+        if (block == 0) {
+            if (!into)
+                for (uint16_t i = 0; i < count; ++i)
+                    far_write8(other.segment, static_cast<uint16_t>(other.offset + i), 0);
+            return;
+        }
+    }
+    if (into)
+        far_move(at.segment, at.offset, other.segment, other.offset, count);
     else
-        far_copy_in(destination, block, block_offset(table, offset), count);
+        far_move(other.segment, other.offset, at.segment, at.offset, count);
 }
 
-void write(Table table, uint16_t offset, const void* source, uint16_t count) {
-    if (table == Table::review_snapshot)
-        __builtin_memcpy(review_snapshot_bytes + offset, source, count);
-    else if (block != 0)
-        far_copy_out(block, block_offset(table, offset), source, count);
-}
-
-// Between the block and other memory outside the program, through a small
-// buffer (the platform copies between far memory and the program's data).
-constexpr uint16_t piece_bytes = 64;
-
-void copy_in(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
-    if (table == Table::review_snapshot) {
-        far_copy_in(review_snapshot_bytes + offset, segment, far_offset, count);
-        return;
-    }
-    uint8_t buffer[piece_bytes];
-    for (uint16_t done = 0; done < count; done = static_cast<uint16_t>(done + piece_bytes)) {
-        const uint16_t piece = count - done < piece_bytes ? static_cast<uint16_t>(count - done) : piece_bytes;
-        far_copy_in(buffer, segment, static_cast<uint16_t>(far_offset + done), piece);
-        write(table, static_cast<uint16_t>(offset + done), buffer, piece);
-    }
-}
-
-void copy_out(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count) {
-    if (table == Table::review_snapshot) {
-        far_copy_out(segment, far_offset, review_snapshot_bytes + offset, count);
-        return;
-    }
-    uint8_t buffer[piece_bytes];
-    for (uint16_t done = 0; done < count; done = static_cast<uint16_t>(done + piece_bytes)) {
-        const uint16_t piece = count - done < piece_bytes ? static_cast<uint16_t>(count - done) : piece_bytes;
-        read(table, static_cast<uint16_t>(offset + done), buffer, piece);
-        far_copy_out(segment, static_cast<uint16_t>(far_offset + done), buffer, piece);
-    }
-}
-
+// The block and the review snapshot are each one segment's span.
 void move(Table table, uint16_t to, uint16_t from, uint16_t count) {
-    if (table == Table::review_snapshot)
-        __builtin_memmove(review_snapshot_bytes + to, review_snapshot_bytes + from, count);
-    else
-        move_through_buffer(table, to, from, count);
+    FarPtr at = data_address(review_snapshot_bytes, table_size(Table::review_snapshot));
+    if (table != Table::review_snapshot) {
+        if (block == 0) return;
+        at = FarPtr{static_cast<uint16_t>(table == Table::dictionary ? 0 : menu_snapshot_at), block};
+    }
+    far_move(at.segment, static_cast<uint16_t>(at.offset + to), at.segment, static_cast<uint16_t>(at.offset + from),
+             count);
 }
 
 void release() {
@@ -95,7 +66,7 @@ void release() {
 
 } // namespace
 
-const TablePlaceRoutines dos_memory_routines = {read, write, copy_in, copy_out, move, release};
+const TablePlaceRoutines dos_memory_routines = {transfer, move, release};
 
 STARTUP_ONLY bool dos_memory_take() {
     Registers registers = {};

@@ -123,6 +123,16 @@ void far_copy_out(uint16_t segment, uint16_t offset, const void* source, uint16_
     for (uint16_t i = 0; i < count; ++i) far_write8(segment, static_cast<uint16_t>(offset + i), s[i]);
 }
 
+void far_move(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment, uint16_t from_offset,
+              uint16_t count) {
+    const bool downward = to_segment == from_segment && to_offset > from_offset;
+    for (uint16_t n = 0; n < count; ++n) {
+        const uint16_t i = downward ? static_cast<uint16_t>(count - 1 - n) : n;
+        far_write8(to_segment, static_cast<uint16_t>(to_offset + i),
+                   far_read8(from_segment, static_cast<uint16_t>(from_offset + i)));
+    }
+}
+
 FarPtr get_vector(uint8_t n) {
     return FarPtr{read16(n * 4u), read16(n * 4u + 2)};
 }
