@@ -21,16 +21,20 @@
 // once the program is resident. TABLES_ROOM marks the big tables' room in the
 // program's data (pc/table.h), placed above what stays resident when a memory
 // manager holds the tables instead. EMS_CODE marks what only the tables in
-// expanded memory run, placed last of the resident code, so that the tables
-// in extended memory keep none of it.
+// expanded memory run, placed after the rest of the resident code, so that
+// the tables in extended memory keep none of it; DOS_TABLES_CODE what only
+// the tables in DOS memory run, placed last, kept only when no manager holds
+// them.
 #if defined(QUORVANT_16BIT)
 #define EMS_CODE [[gnu::section(".ems_code"), gnu::noinline]]
+#define DOS_TABLES_CODE [[gnu::section(".dos_tables_code"), gnu::noinline]]
 #define STARTUP_ONLY [[gnu::section(".transient"), gnu::noinline]]
 #define STARTUP_TEXT [[gnu::section(".transient_data")]]
 #define STARTUP_ROOM [[gnu::section(".startup_room")]]
 #define TABLES_ROOM [[gnu::section(".tables")]]
 #else
 #define EMS_CODE
+#define DOS_TABLES_CODE
 #define STARTUP_ONLY
 #define STARTUP_TEXT
 #define STARTUP_ROOM

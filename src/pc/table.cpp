@@ -87,6 +87,21 @@ void move_through_buffer(Table table, uint16_t to, uint16_t from, uint16_t count
     }
 }
 
+namespace {
+
+// Once a manager's memory is given back (the removal, or a failed start):
+// reads find zeros, writes keep nothing, and no place's code is called, as
+// the resident copy may no longer hold it.
+void transfer_nowhere(Table, uint16_t, FarPtr other, uint16_t count, bool into) {
+    if (!into)
+        for (uint16_t i = 0; i < count; ++i) far_write8(other.segment, static_cast<uint16_t>(other.offset + i), 0);
+}
+void move_nowhere(Table, uint16_t, uint16_t, uint16_t) {}
+void release_nothing() {}
+constexpr TablePlaceRoutines nowhere = {transfer_nowhere, move_nowhere, release_nothing};
+
+} // namespace
+
 TablePlace table_place() { return place; }
 
 STARTUP_ONLY bool table_choose_place() {
@@ -113,7 +128,7 @@ STARTUP_ONLY void table_reset_place() {
 void table_release_place() {
     routines->release();
     place = TablePlace::dos_memory;
-    routines = &dos_memory_routines;
+    routines = &nowhere;
     set_tables_in_manager(false);
 }
 

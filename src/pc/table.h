@@ -44,6 +44,6 @@ void table_resident_ems_filter(FarPtr& filter, FarPtr& replaced);
 // driver's entry is no longer there (another program hooked the entry after
 // it, and would jump into freed memory after a removal).
 bool table_resident_xms_hook_intact();
-// Gives that memory back (removal, or a failed start); the tables are then
-// the program's data again, as they were before the choice.
+// Gives that memory back (removal, or a failed start); the tables then read
+// as zeros and keep nothing written.
 void table_release_place();

@@ -7,9 +7,10 @@
  * above what is always kept: the start-up room, then the big tables' room
  * in the program's data (section .tables). When a memory manager takes the
  * big tables, going resident keeps everything up to the end of the resident
- * code and gives the rest back (in extended memory, the code only the tables
- * in expanded memory run, which lies last, too); otherwise everything up to
- * the end of the tables.
+ * code and gives the rest back (the code only the tables in DOS memory run,
+ * which lies last, and in extended memory the code only the tables in
+ * expanded memory run, which lies before it, too); otherwise everything up
+ * to the end of the tables.
  *
  * The start-up room is a buffer that is first used once the program is
  * resident (section .startup_room: the review snapshot when it stays in the
@@ -107,6 +108,10 @@ SECTIONS
         ems_code_start = .;
         *(.ems_code .ems_code.*)
         . = ALIGN(16);
+        /* What the tables in DOS memory alone run: kept only then. */
+        dos_tables_code_start = .;
+        *(.dos_tables_code .dos_tables_code.*)
+        . = ALIGN(16);
         resident_code_end = .;
     }
     resident_code_size = resident_code_end - resident_code_start;
@@ -172,7 +177,7 @@ SECTIONS
                        (tables_end - kept_end - startup_size - file_fill) / 16 : 1;
     /* What stays resident (with the PSP), without and with a memory manager. */
     resident_top_paragraphs = tables_end / 16;
-    kept_top_paragraphs = kept_end / 16;
+    kept_top_paragraphs = (code_base + dos_tables_code_start) / 16;
     kept_xms_top_paragraphs = (code_base + ems_code_start) / 16;
     /* What DOS allocates at load time, the PSP included. */
     load_paragraphs = (image_file_size - header_size + 0x100) / 16 + extra_paragraphs;

@@ -27,7 +27,7 @@ namespace {
 // nothing written (the start-up state empties the dictionary before).
 constinit uint16_t block = 0;
 
-void transfer(Table table, uint16_t offset, FarPtr other, uint16_t count, bool into) {
+DOS_TABLES_CODE void transfer(Table table, uint16_t offset, FarPtr other, uint16_t count, bool into) {
     FarPtr at = data_address(review_snapshot_bytes + offset, count);
     if (table != Table::review_snapshot) {
         at = FarPtr{static_cast<uint16_t>(table == Table::dictionary ? offset : menu_snapshot_at + offset), block};
@@ -45,7 +45,7 @@ void transfer(Table table, uint16_t offset, FarPtr other, uint16_t count, bool i
 }
 
 // The block and the review snapshot are each one segment's span.
-void move(Table table, uint16_t to, uint16_t from, uint16_t count) {
+DOS_TABLES_CODE void move(Table table, uint16_t to, uint16_t from, uint16_t count) {
     FarPtr at = data_address(review_snapshot_bytes, table_size(Table::review_snapshot));
     if (table != Table::review_snapshot) {
         if (block == 0) return;
@@ -55,7 +55,7 @@ void move(Table table, uint16_t to, uint16_t from, uint16_t count) {
              count);
 }
 
-void release() {
+DOS_TABLES_CODE void release() {
     if (block == 0) return;
     Registers registers = {};
     registers.ax = 0x4900;
