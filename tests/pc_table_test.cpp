@@ -173,6 +173,37 @@ TEST_P(TablePlaces, TheDictionaryIsSavedLoadedAndSpoken) {
     EXPECT_EQ(spoken(), (std::vector<std::string>{"a <<~Pcat>> and a <<~Pmoose>>"}));
 }
 
+FAR_TEXT constexpr auto far_sample = counted("a text kept with the tables");
+constexpr auto near_sample = counted("a text of the program's own");
+
+// With a manager the texts are read from the tables (what the table holds is
+// what is read, cut to the buffer); without one, where they stand.
+TEST_P(TablePlaces, TextsKeptWithTheTablesAreReadFromThere) {
+    sim::run([] {
+        TextBuffer buffer;
+        EXPECT_EQ(readable_text(near_sample.raw(), buffer), near_sample.raw());
+        const uint8_t* read = readable_text(far_sample.raw(), buffer);
+        EXPECT_EQ(std::string(read + 1, read + 1 + read[0]), "a text kept with the tables");
+        if (table_place() == TablePlace::dos_memory) {
+            EXPECT_EQ(read, far_sample.raw());
+            return;
+        }
+        EXPECT_EQ(read, buffer);
+        const uint8_t changed[] = {200, 'x'};
+        table_write(Table::texts, static_cast<uint16_t>(far_sample.raw() - far_texts_start), changed, sizeof changed);
+        read = readable_text(far_sample.raw(), buffer);
+        EXPECT_EQ(read[0], 80);
+        EXPECT_EQ(read[1], 'x');
+    });
+    sim::clear_events();
+    sim::press("Ctrl+Alt+1");
+    EXPECT_NE(sim::screen_row(1).find("QUORVANT MAIN MENU."), std::string::npos);
+    const std::vector<std::string> said = spoken();
+    EXPECT_NE(std::find(said.begin(), said.end(), "In quorvant main."), said.end());
+    sim::press("2");
+    EXPECT_NE(sim::screen_row(1).find("DICTIONARY MENU OPTIONS."), std::string::npos);
+}
+
 TEST_P(TablePlaces, RemovalGivesTheManagersMemoryBack) {
     ASSERT_EQ(sim::start("/U"), 1);
     EXPECT_EQ(sim::xms_handles_open(), 0);

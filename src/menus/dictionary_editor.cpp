@@ -8,32 +8,33 @@
 #include "pc/platform.h"
 #include "screen/screen.h"
 #include "speech/speech.h"
+#include "pc/table.h"
 
 namespace {
 
 
-constexpr auto menu_title = counted("  DICTIONARY MENU OPTIONS.  ");
-constexpr auto menu_add = counted("1-ADD WORD TO DICTIONARY.");
-constexpr auto menu_delete = counted("2-DELETE WORD FROM DICTIONARY.");
-constexpr auto menu_view = counted("3-VIEW DICTIONARY ENTRIES.");
-constexpr auto menu_save = counted("4-SAVE DICTIONARY.");
-constexpr auto menu_load = counted("5-LOAD DICTIONARY.");
+FAR_TEXT constexpr auto menu_title = counted("  DICTIONARY MENU OPTIONS.  ");
+FAR_TEXT constexpr auto menu_add = counted("1-ADD WORD TO DICTIONARY.");
+FAR_TEXT constexpr auto menu_delete = counted("2-DELETE WORD FROM DICTIONARY.");
+FAR_TEXT constexpr auto menu_view = counted("3-VIEW DICTIONARY ENTRIES.");
+FAR_TEXT constexpr auto menu_save = counted("4-SAVE DICTIONARY.");
+FAR_TEXT constexpr auto menu_load = counted("5-LOAD DICTIONARY.");
 constexpr auto menu_total = counted("TOTAL # OF WORDS IN DICTIONARY=");
-constexpr auto menu_leave = counted("<ESC>-LEAVE DICTIONARY PROCEDURE.");
+FAR_TEXT constexpr auto menu_leave = counted("<ESC>-LEAVE DICTIONARY PROCEDURE.");
 
-constexpr auto add_title = counted("ADD WORD TO DICTIONARY.");
-constexpr auto delete_title = counted("DELETE WORD FROM DICTIONARY.");
-constexpr auto view_title = counted("VIEW DICTIONARY ENTRIES.");
-constexpr auto view_keys = counted("N=NEXT, B=BACK, <ESC>=ESCAPE.");
-constexpr auto word_heading = counted("WORD");
-constexpr auto phonetic_heading = counted("PHONETIC DEFINITION");
-constexpr auto number_heading = counted("#    WORD");
-constexpr auto description_heading = counted("PHONETIC DESCRIPTION");
+FAR_TEXT constexpr auto add_title = counted("ADD WORD TO DICTIONARY.");
+FAR_TEXT constexpr auto delete_title = counted("DELETE WORD FROM DICTIONARY.");
+FAR_TEXT constexpr auto view_title = counted("VIEW DICTIONARY ENTRIES.");
+FAR_TEXT constexpr auto view_keys = counted("N=NEXT, B=BACK, <ESC>=ESCAPE.");
+FAR_TEXT constexpr auto word_heading = counted("WORD");
+FAR_TEXT constexpr auto phonetic_heading = counted("PHONETIC DEFINITION");
+FAR_TEXT constexpr auto number_heading = counted("#    WORD");
+FAR_TEXT constexpr auto description_heading = counted("PHONETIC DESCRIPTION");
 
-constexpr auto table_full = counted("Dictionary Full!");
-constexpr auto already_present = counted("This entry is already in the dictionary!");
-constexpr auto not_present = counted("Not in dictionary to delete!");
-constexpr auto not_saved = counted("Dictionary not saved! The file on disk is unchanged.");
+FAR_TEXT constexpr auto table_full = counted("Dictionary Full!");
+FAR_TEXT constexpr auto already_present = counted("This entry is already in the dictionary!");
+FAR_TEXT constexpr auto not_present = counted("Not in dictionary to delete!");
+FAR_TEXT constexpr auto not_saved = counted("Dictionary not saved! The file on disk is unchanged.");
 
 constexpr uint8_t word_length = 20;
 constexpr uint8_t phonetic_length = 35;
@@ -50,6 +51,8 @@ CountedString<40> total_line;
 // A stored text is written no further than its field holds, whatever a
 // loaded file put in its length byte.
 void write_field(uint8_t column, uint8_t row, const uint8_t* counted_text, uint8_t capacity) {
+    TextBuffer buffer;
+    counted_text = readable_text(counted_text, buffer);
     console_goto(column, row);
     console_write(counted_text + 1, counted_text[0] < capacity ? counted_text[0] : capacity);
 }
@@ -66,6 +69,8 @@ void heading(const uint8_t* counted_title) {
 
 // A refusal: written at column 1 of its row, then spoken like any text.
 void refuse(uint8_t row, const uint8_t* counted_message) {
+    TextBuffer buffer;
+    counted_message = readable_text(counted_message, buffer);
     write_field(1, row, counted_message, 255);
     console_goto(1, static_cast<uint8_t>(row + 1));
     speak(counted_message + 1, counted_message[0]);

@@ -7,17 +7,18 @@
 #include "pc/platform.h"
 #include "screen/screen.h"
 #include "state/system_state.h"
+#include "pc/table.h"
 
 namespace {
 
 
-constexpr auto window_heading = counted("ENTER NEW WINDOW PARAMETERS FOR READING SCREEN.");
-constexpr auto start_row_prompt = counted("START ROW=");
-constexpr auto end_row_prompt = counted("END ROW=");
-constexpr auto start_column_prompt = counted("START COLUMN=");
-constexpr auto end_column_prompt = counted("END COLUMN=");
-constexpr auto scan_heading = counted("CHANGE SCAN/UPDATE SCREEN LINE.");
-constexpr auto scan_prompt = counted("NEW SCANNING LINE=");
+FAR_TEXT constexpr auto window_heading = counted("ENTER NEW WINDOW PARAMETERS FOR READING SCREEN.");
+FAR_TEXT constexpr auto start_row_prompt = counted("START ROW=");
+FAR_TEXT constexpr auto end_row_prompt = counted("END ROW=");
+FAR_TEXT constexpr auto start_column_prompt = counted("START COLUMN=");
+FAR_TEXT constexpr auto end_column_prompt = counted("END COLUMN=");
+FAR_TEXT constexpr auto scan_heading = counted("CHANGE SCAN/UPDATE SCREEN LINE.");
+FAR_TEXT constexpr auto scan_prompt = counted("NEW SCANNING LINE=");
 
 // The four bounds in the order they are asked, rows on screen rows 9 to 12.
 constexpr const uint8_t* window_prompts[4] = {
@@ -34,7 +35,11 @@ uint16_t columns_now() {
     return columns == 0 ? 255 : columns;
 }
 
-void write_counted(const uint8_t* counted_text) { console_write(counted_text + 1, counted_text[0]); }
+void write_counted(const uint8_t* counted_text) {
+    TextBuffer buffer;
+    counted_text = readable_text(counted_text, buffer);
+    console_write(counted_text + 1, counted_text[0]);
+}
 
 // One attempt at a prompt: the prompt at column 1 of its row, then the field
 // right after it, offering the current value.

@@ -10,24 +10,25 @@
 #include "speech/speech.h"
 #include "state/system_state.h"
 #include "tracking/tracking.h"
+#include "pc/table.h"
 
 namespace {
 
-constexpr auto in_main = counted("In quorvant main.");
-constexpr auto out_of_main = counted("Out of quorvant main.");
+FAR_TEXT constexpr auto in_main = counted("In quorvant main.");
+FAR_TEXT constexpr auto out_of_main = counted("Out of quorvant main.");
 
-constexpr auto title_line = counted("QUORVANT MAIN MENU.");
-constexpr auto choice_line = counted("Press # that corresponds with your choice.");
-constexpr auto window_now = counted("F1...F10-ACTIVE WINDOW NOW=");
-constexpr auto area_start_row = counted("1-SET READ WINDOW AREA: START ROW=");
-constexpr auto area_end_row = counted(" END ROW=");
-constexpr auto area_start_column = counted(" START COLUMN=");
-constexpr auto area_end_column = counted(" END COLUMN=");
-constexpr auto dictionary_line = counted("2-DEFINE WORD PRONOUNCIATIONS FOR SPEECH DICTIONARY.");
-constexpr auto key_echo_line = counted("3-SAY KEYS AS YOU TYPE=");
-constexpr auto scan_line_line = counted("4-Update/Scan Screen Line at row=");
-constexpr auto chatter_line = counted("<C>-CHATTER--BIOS ECHO/SCREEN WATCHER=");
-constexpr auto leave_line = counted("5-BACK TO WHERE YOU WERE/OS/PROGRAM/LEAVE MENU.");
+FAR_TEXT constexpr auto title_line = counted("QUORVANT MAIN MENU.");
+FAR_TEXT constexpr auto choice_line = counted("Press # that corresponds with your choice.");
+FAR_TEXT constexpr auto window_now = counted("F1...F10-ACTIVE WINDOW NOW=");
+FAR_TEXT constexpr auto area_start_row = counted("1-SET READ WINDOW AREA: START ROW=");
+FAR_TEXT constexpr auto area_end_row = counted(" END ROW=");
+FAR_TEXT constexpr auto area_start_column = counted(" START COLUMN=");
+FAR_TEXT constexpr auto area_end_column = counted(" END COLUMN=");
+FAR_TEXT constexpr auto dictionary_line = counted("2-DEFINE WORD PRONOUNCIATIONS FOR SPEECH DICTIONARY.");
+FAR_TEXT constexpr auto key_echo_line = counted("3-SAY KEYS AS YOU TYPE=");
+FAR_TEXT constexpr auto scan_line_line = counted("4-Update/Scan Screen Line at row=");
+FAR_TEXT constexpr auto chatter_line = counted("<C>-CHATTER--BIOS ECHO/SCREEN WATCHER=");
+FAR_TEXT constexpr auto leave_line = counted("5-BACK TO WHERE YOU WERE/OS/PROGRAM/LEAVE MENU.");
 
 constexpr const uint8_t* area_labels[4] = {
     &area_start_row.length, &area_end_row.length, &area_start_column.length, &area_end_column.length};
@@ -43,9 +44,14 @@ uint8_t quiet_routine[4];
 
 CountedString<80> menu_line;
 
+void line_append(const uint8_t* counted_text) {
+    TextBuffer buffer;
+    counted_text = readable_text(counted_text, buffer);
+    menu_line.append_bytes(counted_text + 1, counted_text[0]);
+}
 void line_start(const uint8_t* counted_text) {
     menu_line.clear();
-    menu_line.append_bytes(counted_text + 1, counted_text[0]);
+    line_append(counted_text);
 }
 // The window numbers get two characters at most, so row 11 always fits.
 void line_two_digits(uint8_t value) {
@@ -69,7 +75,7 @@ void draw_menu() {
 
     menu_line.clear();
     for (uint8_t bound = 0; bound < 4; ++bound) {
-        menu_line.append_bytes(area_labels[bound] + 1, area_labels[bound][0]);
+        line_append(area_labels[bound]);
         line_two_digits(area_bounds[bound][active_window - 1]);
     }
     line_show(11);

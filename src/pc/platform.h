@@ -24,8 +24,11 @@
 // expanded memory run, placed after the rest of the resident code, so that
 // the tables in extended memory keep none of it; DOS_TABLES_CODE what only
 // the tables in DOS memory run, placed last, kept only when no manager holds
-// them.
+// them. FAR_TEXT marks a constant text used only now and then (the menus'
+// lines and messages): it stays with the start-up texts, and once the big
+// tables have their place it is read from there (pc/table.h).
 #if defined(QUORVANT_16BIT)
+#define FAR_TEXT [[gnu::section(".far_texts")]]
 #define EMS_CODE [[gnu::section(".ems_code"), gnu::noinline]]
 #define DOS_TABLES_CODE [[gnu::section(".dos_tables_code"), gnu::noinline]]
 #define STARTUP_ONLY [[gnu::section(".transient"), gnu::noinline]]
@@ -33,6 +36,7 @@
 #define STARTUP_ROOM [[gnu::section(".startup_room")]]
 #define TABLES_ROOM [[gnu::section(".tables")]]
 #else
+#define FAR_TEXT [[gnu::section("far_texts")]]
 #define EMS_CODE
 #define DOS_TABLES_CODE
 #define STARTUP_ONLY

@@ -40,6 +40,19 @@ STARTUP_ONLY void empty_tables() {
     }
 }
 
+// Set once the texts are with the tables; until then they are read where
+// they stand.
+constinit bool texts_placed = false;
+
+STARTUP_ONLY void place_texts() {
+    const uint16_t length = static_cast<uint16_t>(far_texts_end - far_texts_start);
+    for (uint16_t offset = 0; offset < length; offset = static_cast<uint16_t>(offset + table_record_limit)) {
+        const uint16_t left = static_cast<uint16_t>(length - offset);
+        table_write(Table::texts, offset, far_texts_start + offset, left < table_record_limit ? left : table_record_limit);
+    }
+    texts_placed = true;
+}
+
 } // namespace
 
 void table_read(Table table, uint16_t offset, void* destination, uint16_t count) {
@@ -113,11 +126,20 @@ STARTUP_ONLY bool table_choose_place() {
         place = TablePlace::ems;
         routines = &ems_routines;
     } else {
+        // The texts stay where they are, in what the program keeps.
         return dos_memory_take();
     }
     set_tables_in_manager(true, place == TablePlace::ems);
     empty_tables();
+    place_texts();
     return true;
+}
+
+const uint8_t* readable_text(const uint8_t* counted_text, TextBuffer& buffer) {
+    if (!texts_placed || counted_text < far_texts_start || counted_text >= far_texts_end) return counted_text;
+    table_read(Table::texts, static_cast<uint16_t>(counted_text - far_texts_start), buffer, sizeof buffer);
+    if (buffer[0] >= sizeof buffer) buffer[0] = sizeof buffer - 1;
+    return buffer;
 }
 
 STARTUP_ONLY void table_reset_place() {

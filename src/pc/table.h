@@ -9,10 +9,13 @@
 
 #include "pc/platform.h"
 
-enum class Table : uint8_t { dictionary, review_snapshot, menu_snapshot };
+enum class Table : uint8_t { dictionary, review_snapshot, menu_snapshot, texts };
 
+// The texts (FAR_TEXT) have the room the dictionary leaves in its 16 KB.
+constexpr uint16_t dictionary_bytes = 250u * 57u;
+constexpr uint16_t texts_capacity = 0x4000u - ((dictionary_bytes + 15u) & ~15u);
 constexpr uint16_t table_size(Table table) {
-    return table == Table::dictionary ? 250u * 57u : 8000u;
+    return table == Table::dictionary ? dictionary_bytes : table == Table::texts ? texts_capacity : 8000u;
 }
 
 // Between a table and the program's own data, at most a record (256 bytes)
@@ -26,6 +29,20 @@ void table_copy_in(Table table, uint16_t offset, uint16_t segment, uint16_t far_
 void table_copy_out(Table table, uint16_t offset, uint16_t segment, uint16_t far_offset, uint16_t count);
 // Within one table; the two spans may overlap.
 void table_move(Table table, uint16_t to, uint16_t from, uint16_t count);
+
+// A counted text to read: `counted_text` itself, or, when it is one of the
+// FAR_TEXT texts and those are with the tables already, `buffer` with the
+// text read into it (at most 80 characters).
+using TextBuffer = uint8_t[81];
+const uint8_t* readable_text(const uint8_t* counted_text, TextBuffer& buffer);
+// The FAR_TEXT texts, as the program holds them until going resident (the
+// DOS build's linker script places them; elsewhere the linker's own names).
+#if defined(QUORVANT_16BIT)
+extern "C" const uint8_t far_texts_start[], far_texts_end[];
+#else
+extern "C" const uint8_t far_texts_start[] __asm__("__start_far_texts");
+extern "C" const uint8_t far_texts_end[] __asm__("__stop_far_texts");
+#endif
 
 // Where the tables live: the program's own data until going resident, then
 // extended memory when an XMS driver gives it, else expanded memory, else

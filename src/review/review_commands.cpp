@@ -15,7 +15,7 @@ using namespace review;
 
 namespace {
 
-constexpr auto locate_prompt = counted("locate");
+FAR_TEXT constexpr auto locate_prompt = counted("locate");
 
 // What locate looks for, as typed.
 constinit CountedString<126> search_text = {};

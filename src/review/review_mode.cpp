@@ -24,8 +24,8 @@ using namespace review;
 
 namespace {
 
-constexpr auto entering = counted("In screen review mode.");
-constexpr auto leaving = counted("Out of screen review mode.");
+FAR_TEXT constexpr auto entering = counted("In screen review mode.");
+FAR_TEXT constexpr auto leaving = counted("Out of screen review mode.");
 
 // The acknowledgement after every character command, and the tone before it
 // for a key that is none.

@@ -2,6 +2,7 @@
 #include "pc/console.h"
 #include "pc/platform.h"
 #include "screen/screen.h"
+#include "pc/table.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ void set_cursor_shape(uint8_t start_line, uint8_t end_line) {
 }
 
 void write_centred_counted(uint8_t row, const uint8_t* counted_text) {
+    TextBuffer buffer;
+    counted_text = readable_text(counted_text, buffer);
     const uint8_t length = counted_text[0];
     uint8_t column = static_cast<uint8_t>(static_cast<uint16_t>(screen_columns() - length) >> 1);
     if (column == 40) column = 1;

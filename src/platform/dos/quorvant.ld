@@ -125,8 +125,6 @@ SECTIONS
         *(.transient .transient.*)
         . = ALIGN(16);
         transient_end = .;
-        /* The file fills its last 512-byte page (below); the texts follow. */
-        . += file_fill;
     }
 
     /* The start-up texts, addressed through DS like all data, after the
@@ -140,13 +138,30 @@ SECTIONS
     startup_data_start = kept_end + SIZEOF(.transient);
     startup_data_end = startup_data_start + SIZEOF(.transient_data);
 
-    /* At least as large as what it holds before going resident, the fill
-     * of the file's last page included. */
+    /* The texts the big tables hold once a manager has them (FAR_TEXT,
+     * pc/table.h), above the review snapshot's 8000 bytes of the room:
+     * without a manager they stay there, kept with the room. Resident code
+     * names them by their address and reads them through the table layer.
+     * The file fills its last 512-byte page after them: DOSBox 0.74 loads
+     * whole pages, whatever the header says of the last one, and would ask
+     * for the rest of the page on top of the memory the header asks for. */
+    far_texts_at = kept_end + 8000;
+    .far_texts far_texts_at : AT(header_size + far_texts_at - 0x100)
+    {
+        far_texts_start = .;
+        *(.far_texts .far_texts.*)
+        far_texts_end = .;
+        . += file_fill;
+    }
+
+    /* The review snapshot, the start-up code and texts it holds before
+     * going resident, and the far texts above them (the fill of the file's
+     * last page is loaded, not kept). */
     .room kept_end (NOLOAD) :
     {
         room_start = .;
         *(.startup_room .startup_room.*)
-        . = MAX(., room_start + startup_size + file_fill);
+        . = MAX(., far_texts_end);
         . = ALIGN(16);
         room_end = .;
     }
@@ -164,17 +179,13 @@ SECTIONS
     /* crt0.S moves the code to where it runs: here the places are the same. */
     resident_code_load = resident_code_start;
 
-    /* The file fills its last 512-byte page: DOSBox 0.74 loads whole pages,
-     * whatever the header says of the last one, and would ask for the rest
-     * of the page on top of the memory the header asks for. The fill lies in
-     * the start-up room, between the start-up code and its texts. */
-    image_end = header_size + kept_end - 0x100 + startup_size;
+    image_end = header_size + far_texts_end - 0x100;
     file_fill = (512 - image_end % 512) % 512;
     image_file_size = image_end + file_fill;
     /* At least one: with none at all (and no maximum) DOS would load the image
      * at the top of its block, away from the PSP. */
-    extra_paragraphs = tables_end >= kept_end + startup_size + file_fill + 16 ?
-                       (tables_end - kept_end - startup_size - file_fill) / 16 : 1;
+    extra_paragraphs = tables_end >= far_texts_end + file_fill + 16 ?
+                       (tables_end - far_texts_end - file_fill) / 16 : 1;
     /* What stays resident (with the PSP), without and with a memory manager. */
     resident_top_paragraphs = tables_end / 16;
     kept_top_paragraphs = (code_base + dos_tables_code_start) / 16;
@@ -187,4 +198,7 @@ SECTIONS
 
 ASSERT(kept_end + startup_size <= 0x10000 + code_base, "the code does not fit in one 64 KB segment")
 ASSERT(tables_end <= 0x10000, "data, stacks, code and tables do not fit in one 64 KB segment")
-ASSERT(startup_size + file_fill <= room_end - room_start, "the start-up code does not fit its room")
+ASSERT(room_start + startup_size <= far_texts_at, "the start-up code reaches into the far texts")
+ASSERT(room_start + 8000 <= far_texts_at, "the review snapshot reaches into the far texts")
+/* texts_capacity of pc/table.h: what the dictionary's 16 KB leave. */
+ASSERT(far_texts_end - far_texts_start <= 2128, "the far texts do not fit their table")

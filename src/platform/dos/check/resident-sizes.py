@@ -19,7 +19,7 @@ import re
 import subprocess
 import sys
 
-KINDS = ["code", "constants", "data", "bss", "tables", "start-up code", "start-up data"]
+KINDS = ["code", "constants", "data", "bss", "tables", "start-up code", "start-up data", "far texts"]
 
 
 def nm(path, *options):
@@ -73,6 +73,8 @@ def main():
         "code": (marks["resident_code_start"], marks["resident_code_end"], "tT"),
         "start-up code": (marks["transient_start"], marks["transient_end"], "tT"),
         "start-up data": (marks["startup_data_start"], marks["startup_data_end"], "rRdD"),
+        # Kept with the big tables once the program is resident.
+        "far texts": (marks["far_texts_start"], marks["far_texts_end"], "rRdD"),
         "constants": (0x100, marks["constants_end"], "rRdD"),
         "data": (marks["constants_end"], marks["data_end"], "rRdD"),
         "bss": (marks["bss_start"], marks["bss_end"], "bB"),
