@@ -26,9 +26,9 @@ const PlaceCase place_cases[] = {
     {"Xms", 1024, 0, TablePlace::xms},
     {"Ems", 0, 16, TablePlace::ems},
     {"XmsBeforeEms", 1024, 16, TablePlace::xms},
-    // 33 KB of extended memory are needed, two pages of expanded memory.
+    // 49 KB of extended memory are needed, three pages of expanded memory.
     {"XmsTooSmallSoEms", 32, 16, TablePlace::ems},
-    {"NeitherHasRoom", 32, 1, TablePlace::dos_memory},
+    {"NeitherHasRoom", 48, 2, TablePlace::dos_memory},
     // INT 67h answers, but from a DOS booted over: not trusted.
     {"EmsOfAnotherDos", 0, 16, TablePlace::dos_memory, false},
     // An XMS driver whose entry cannot be hooked cannot be guarded.

@@ -69,8 +69,7 @@ bool echo_one_key() {
     } while (cut && key_echo.count != 0);
     if (cut) return true;
     CountedString<key_name_capacity> said;
-    said.clear();
-    if (const uint8_t* name = key_name(code)) said.append_bytes(name + 1, name[0]);
+    key_name(code, said);
     if (is_modifier(code) && said.equals(key_echo.last_name)) {
         take_back_voice();
         requests.work_pending = 0;

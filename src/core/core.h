@@ -18,11 +18,12 @@ uint16_t resident_size();
 
 // ---- background routine and keyboard hooks ----
 // The key names (each at most 20 characters) for the scan codes 01h to 58h,
-// packed; key_name gives the counted name of one, or null for other codes.
+// packed and kept with the big tables; key_name gives the name of one, empty
+// for other codes.
 constexpr uint8_t key_name_count = 88;
 struct KeyNameBlock;
 extern const KeyNameBlock KeyNameTable;
-const uint8_t* key_name(uint8_t scan_code);
+void key_name(uint8_t scan_code, CountedString<key_name_capacity>& name);
 
 void background_routine();                          // kit slot 1
 uint16_t pending_query();                           // kit slot 3

@@ -1,4 +1,5 @@
 // The names key echo speaks, one per scan code 01h to 58h.
+#include "pc/table.h"
 #include "core/core.h"
 
 namespace {
@@ -69,11 +70,21 @@ consteval KeyNameBlock packed() {
 
 } // namespace
 
-constinit const KeyNameBlock KeyNameTable = packed();
+FAR_TEXT constinit const KeyNameBlock KeyNameTable = packed();
 
-const uint8_t* key_name(uint8_t scan_code) {
-    if (scan_code < 1 || scan_code > key_name_count) return nullptr;
-    const uint8_t* name = KeyNameTable.bytes;
-    for (uint8_t s = 1; s < scan_code; ++s) name += name[0] + 1;
-    return name;
+// Only the length bytes are read on the way to the name.
+void key_name(uint8_t scan_code, CountedString<key_name_capacity>& name) {
+    name.clear();
+    if (scan_code < 1 || scan_code > key_name_count) return;
+    const uint8_t* at = KeyNameTable.bytes;
+    uint8_t length = 0;
+    for (uint8_t s = 1;; ++s) {
+        readable_copy(at, &length, 1);
+        if (s == scan_code) break;
+        at += length + 1;
+    }
+    uint8_t bytes[key_name_capacity];
+    if (length > key_name_capacity) length = key_name_capacity;
+    readable_copy(at + 1, bytes, length);
+    name.append_bytes(bytes, length);
 }

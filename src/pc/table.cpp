@@ -135,9 +135,34 @@ STARTUP_ONLY bool table_choose_place() {
     return true;
 }
 
+namespace {
+
+bool placed_far_text(const void* object) {
+    const uint8_t* at = static_cast<const uint8_t*>(object);
+    return texts_placed && at >= far_texts_start && at < far_texts_end;
+}
+
+} // namespace
+
+void readable_copy(const void* object, void* into, uint16_t count) {
+    if (!placed_far_text(object)) {
+        __builtin_memcpy(into, object, count);
+        return;
+    }
+    uint16_t at = static_cast<uint16_t>(static_cast<const uint8_t*>(object) - far_texts_start);
+    uint8_t* to = static_cast<uint8_t*>(into);
+    while (count != 0) {
+        const uint16_t piece = count < table_record_limit ? count : table_record_limit;
+        table_read(Table::texts, at, to, piece);
+        at = static_cast<uint16_t>(at + piece);
+        to += piece;
+        count = static_cast<uint16_t>(count - piece);
+    }
+}
+
 const uint8_t* readable_text(const uint8_t* counted_text, TextBuffer& buffer) {
-    if (!texts_placed || counted_text < far_texts_start || counted_text >= far_texts_end) return counted_text;
-    table_read(Table::texts, static_cast<uint16_t>(counted_text - far_texts_start), buffer, sizeof buffer);
+    if (!placed_far_text(counted_text)) return counted_text;
+    readable_copy(counted_text, buffer, sizeof buffer);
     if (buffer[0] >= sizeof buffer) buffer[0] = sizeof buffer - 1;
     return buffer;
 }

@@ -11,9 +11,9 @@
 
 enum class Table : uint8_t { dictionary, review_snapshot, menu_snapshot, texts };
 
-// The texts (FAR_TEXT) have the room the dictionary leaves in its 16 KB.
 constexpr uint16_t dictionary_bytes = 250u * 57u;
-constexpr uint16_t texts_capacity = 0x4000u - ((dictionary_bytes + 15u) & ~15u);
+// Room for the texts kept with the tables (FAR_TEXT).
+constexpr uint16_t texts_capacity = 4096u;
 constexpr uint16_t table_size(Table table) {
     return table == Table::dictionary ? dictionary_bytes : table == Table::texts ? texts_capacity : 8000u;
 }
@@ -35,6 +35,9 @@ void table_move(Table table, uint16_t to, uint16_t from, uint16_t count);
 // text read into it (at most 80 characters).
 using TextBuffer = uint8_t[81];
 const uint8_t* readable_text(const uint8_t* counted_text, TextBuffer& buffer);
+// `count` bytes from `object` on: a FAR_TEXT object's from where its texts
+// are, any other's from itself.
+void readable_copy(const void* object, void* into, uint16_t count);
 // The FAR_TEXT texts, as the program holds them until going resident (the
 // DOS build's linker script places them; elsewhere the linker's own names).
 #if defined(QUORVANT_16BIT)

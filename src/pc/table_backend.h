@@ -40,16 +40,14 @@ bool ems_take();
 bool dos_memory_take();
 
 // Where each table starts in a manager's memory (its own pages in EMS: no
-// table crosses a 16 KB page; the texts share the dictionary's), and how
-// much memory they need together.
+// table crosses a 16 KB page), and how much memory they need together.
 constexpr uint16_t ems_page_bytes = 0x4000;
 constexpr uint32_t table_start(Table table) {
     return table == Table::dictionary        ? 0
-           : table == Table::texts           ? ems_page_bytes - texts_capacity
            : table == Table::review_snapshot ? ems_page_bytes
-                                             : ems_page_bytes + table_size(Table::review_snapshot);
+           : table == Table::menu_snapshot   ? ems_page_bytes + table_size(Table::review_snapshot)
+                                             : 2u * ems_page_bytes;
 }
-constexpr uint32_t tables_bytes = 2u * ems_page_bytes;
-static_assert(table_start(Table::texts) >= table_size(Table::dictionary) &&
-              table_start(Table::texts) + table_size(Table::texts) <= ems_page_bytes);
-static_assert(table_start(Table::menu_snapshot) + table_size(Table::menu_snapshot) <= tables_bytes);
+constexpr uint32_t tables_bytes = 3u * ems_page_bytes;
+static_assert(table_start(Table::menu_snapshot) + table_size(Table::menu_snapshot) <= 2u * ems_page_bytes);
+static_assert(table_size(Table::texts) <= ems_page_bytes);

@@ -1,4 +1,5 @@
 // Character names and spelling: one utterance per character, stopped by Esc.
+#include "pc/table.h"
 #include "pc/console.h"
 #include "pc/platform.h"
 #include "speech/speech.h"
@@ -9,7 +10,7 @@ namespace {
 // Only the named codes are stored: each entry is the code, its name, a NUL;
 // the table ends with a code of 0. Capitals, the "non askee" codes and the
 // codes that speak as themselves are worked out in character_name.
-constexpr char named_characters[] =
+FAR_TEXT constexpr char named_characters[] =
     " "    "space\0"
     "."    "period\0"
     ","    "comma\0"
@@ -59,7 +60,10 @@ static_assert(names_fit(), "a character name fits CharacterName");
 
 void character_name(uint8_t code, CharacterName& name) {
     name.clear();
-    const char* p = named_characters;
+    // Kept with the big tables: read whole, one copy per character.
+    char names[sizeof named_characters];
+    readable_copy(named_characters, names, sizeof names);
+    const char* p = names;
     while (*p != 0) {
         const uint8_t named = static_cast<uint8_t>(*p++);
         if (named == code) {

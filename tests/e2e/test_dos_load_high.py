@@ -127,12 +127,12 @@ class ExpandedMemoryOnly(LoadedHigh, unittest.TestCase):
         self.assertIsNotNone(self.free_kb(1))
 
     def test_lh_puts_quorvant_com_in_upper_memory(self):
-        # The program alone (no tables' block), its tables in two EMS pages.
+        # The program alone (no tables' block), its tables in three EMS pages.
         program = self.block_of(2, "QUORVANT")
         self.assertIsNotNone(program)
         self.assertEqual(list(self.blocks_owned(2, program + 1)), [program])
         self.assertLess(int(self.free_kb(1)) - int(self.free_kb(2)), 40)
-        self.assertEqual(self.free_ems_kb(1) - self.free_ems_kb(2), 32)
+        self.assertEqual(self.free_ems_kb(1) - self.free_ems_kb(2), 48)
 
     def test_removal_gives_its_memory_back(self):
         self.assertIsNotNone(self.free_kb(3))

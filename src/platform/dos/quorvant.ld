@@ -200,5 +200,5 @@ ASSERT(kept_end + startup_size <= 0x10000 + code_base, "the code does not fit in
 ASSERT(tables_end <= 0x10000, "data, stacks, code and tables do not fit in one 64 KB segment")
 ASSERT(room_start + startup_size <= far_texts_at, "the start-up code reaches into the far texts")
 ASSERT(room_start + 8000 <= far_texts_at, "the review snapshot reaches into the far texts")
-/* texts_capacity of pc/table.h: what the dictionary's 16 KB leave. */
-ASSERT(far_texts_end - far_texts_start <= 2128, "the far texts do not fit their table")
+/* texts_capacity of pc/table.h. */
+ASSERT(far_texts_end - far_texts_start <= 4096, "the far texts do not fit their table")
