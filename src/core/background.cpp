@@ -15,7 +15,7 @@ constinit ScanLine scan_line = {};
 
 namespace {
 
-constinit auto graphics_notice =
+FAR_TEXT constexpr auto graphics_notice =
     counted("You are in a graphics mode, can not read graphics characters!");
 
 // Scan codes of the keys whose repeats, while held, are spoken only once.

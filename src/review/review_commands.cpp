@@ -1,6 +1,7 @@
 // The character commands of review mode: spelling the kept texts, the status
 // report, continuous reading, locate, mark and jump, and the calls into the
 // voice, key echo, the dictionary editor, the window form and Print Screen.
+#include "pc/table.h"
 #include "menus/menus.h"
 #include "pc/console.h"
 #include "pc/kit.h"
@@ -59,10 +60,11 @@ enum ReportValue : uint8_t {
 
 struct ReportLine {
     uint8_t value;      // spoken before the text, except for the window number
-    const char* text;
+    char text[30];
 };
 
-constexpr ReportLine report_lines[] = {
+// Kept with the big tables, read a line at a time.
+FAR_TEXT constexpr ReportLine report_lines[] = {
     {no_value, "pitch="},
     {pitch_value, ""},
     {no_value, " speed="},
@@ -103,7 +105,8 @@ void status_report() {
         active_end_column(),
     };
     for (uint8_t n = 0; n < sizeof(report_lines) / sizeof(report_lines[0]); ++n) {
-        const ReportLine& line = report_lines[n];
+        ReportLine line;
+        readable_copy(&report_lines[n], &line, sizeof line);
         if (n == system_cursor_line) console_goto(system_cursor_column, system_cursor_row);
         if (line.value == no_value) {
             say(line.text);

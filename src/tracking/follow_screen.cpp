@@ -31,8 +31,8 @@ constexpr uint8_t longest_wait_checks = 36;
 // Between keys, how often the screen is compared for changes of its own.
 constexpr uint8_t idle_checks = 9;
 
-constinit auto on_said = counted("tracking on");
-constinit auto off_said = counted("tracking off");
+FAR_TEXT constexpr auto on_said = counted("tracking on");
+FAR_TEXT constexpr auto off_said = counted("tracking off");
 
 constexpr const ScreenSnapshot& before_screen = menu_snapshot;
 // The page on view, found at each background run.

@@ -31,12 +31,12 @@ ENTRY(_start)
 
 header_size = 32;
 /* About 1.5 times the deepest use measured in DOSBox (test e2e_stack_depth:
- * main 674, interrupt 532 bytes with chatter of DOS output and the tables
+ * main 674, interrupt 564 bytes with chatter of DOS output and the tables
  * moved through a memory manager): room for paths the measuring session does
  * not take, such as interrupts nesting in a disk call or in a real DOS
  * kernel's console output. */
 main_stack_size = 1024;
-interrupt_stack_size = 896;
+interrupt_stack_size = 848;
 
 SECTIONS
 {
