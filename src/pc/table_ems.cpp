@@ -1,4 +1,4 @@
-// The big tables in two pages of expanded memory. A page is mapped into the
+// The big tables in three pages of expanded memory. A page is mapped into the
 // page frame only while one move uses it, and the foreground program's own
 // mapping (it may use EMS itself) is saved before and put back after every
 // use, with interrupts held off in between: a program may read its own
