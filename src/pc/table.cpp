@@ -83,6 +83,11 @@ void table_move(Table table, uint16_t to, uint16_t from, uint16_t count) {
 
 // From the end when the bytes move up, so that an overlapping span is read
 // before it is written over.
+void transfer_nowhere(Table, uint16_t, FarPtr other, uint16_t count, bool into) {
+    if (!into)
+        for (uint16_t i = 0; i < count; ++i) far_write8(other.segment, static_cast<uint16_t>(other.offset + i), 0);
+}
+
 void move_through_buffer(Table table, uint16_t to, uint16_t from, uint16_t count) {
     uint8_t buffer[64] = {};
     const FarPtr through = data_address(buffer, sizeof buffer);
@@ -105,10 +110,6 @@ namespace {
 // Once a manager's memory is given back (the removal, or a failed start):
 // reads find zeros, writes keep nothing, and no place's code is called, as
 // the resident copy may no longer hold it.
-void transfer_nowhere(Table, uint16_t, FarPtr other, uint16_t count, bool into) {
-    if (!into)
-        for (uint16_t i = 0; i < count; ++i) far_write8(other.segment, static_cast<uint16_t>(other.offset + i), 0);
-}
 void move_nowhere(Table, uint16_t, uint16_t, uint16_t) {}
 void release_nothing() {}
 constexpr TablePlaceRoutines nowhere = {transfer_nowhere, move_nowhere, release_nothing};

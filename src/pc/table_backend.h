@@ -21,6 +21,9 @@ struct TablePlaceRoutines {
 extern FarPtr ems_filter;
 extern FarPtr ems_filter_replaced;
 
+// A transfer where no table is: reads find zeros, writes keep nothing.
+void transfer_nowhere(Table table, uint16_t offset, FarPtr other, uint16_t count, bool into);
+
 // A move within a table made of transfers of the place in use, through a
 // small buffer.
 void move_through_buffer(Table table, uint16_t to, uint16_t from, uint16_t count);

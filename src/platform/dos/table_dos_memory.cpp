@@ -32,9 +32,7 @@ DOS_TABLES_CODE void transfer(Table table, uint16_t offset, FarPtr other, uint16
     if (table != Table::review_snapshot) {
         at = FarPtr{static_cast<uint16_t>(table == Table::dictionary ? offset : menu_snapshot_at + offset), block};
         if (block == 0) {
-            if (!into)
-                for (uint16_t i = 0; i < count; ++i)
-                    far_write8(other.segment, static_cast<uint16_t>(other.offset + i), 0);
+            transfer_nowhere(table, offset, other, count, into);
             return;
         }
     }
