@@ -102,7 +102,7 @@ void chatter_callback(FarPtr) {
     default:
         break;
     }
-    driver_say(no_text);
+    driver_say_own(no_text.raw());
     driver_may_drop = false;
     chatter_quiet_count = 0;
 }
@@ -111,7 +111,7 @@ void chatter_callback(FarPtr) {
 bool marked() {
     driver_dropped = false;
     if (skipping != skipped_unsaid) return true;
-    driver_say(skipped);
+    driver_say_own(skipped.raw());
     if (driver_dropped) return false;
     skipping = skipped_said;
     return true;

@@ -36,7 +36,7 @@ void end_token(const uint8_t* letters, uint8_t count, uint8_t delimiter) {
                                       delimiters)
               : static_cast<uint16_t>(count + delimiters);
     if (utterance.length + token_length > 255) {
-        driver_say(utterance);
+        driver_say_own(utterance.raw());
         utterance.clear();
     }
     if (entry) {
@@ -74,5 +74,5 @@ void speak(const uint8_t* text, uint8_t length) {
         }
         start = static_cast<uint8_t>(i + 1);
     }
-    driver_say(utterance);
+    driver_say_own(utterance.raw());
 }

@@ -33,9 +33,13 @@ extern bool driver_dropped;
 void speech_link_init();
 bool driver_present();
 void driver_set_voice(uint16_t tone, uint16_t fourth, uint16_t pitch, uint16_t speed);
+// Any counted text, a FAR_TEXT one too (read from where the texts are).
 void driver_say_counted(const uint8_t* counted_text);
 template <uint8_t N>
 inline void driver_say(const CountedString<N>& text) { driver_say_counted(text.raw()); }
+// A text of the program's own data, never a FAR_TEXT one: what speak and
+// chatter say at every utterance, spared the look for one.
+void driver_say_own(const uint8_t* counted_text);
 // Our driver's stop (no other driver has it): what a key press gives, for the
 // keys taken before the driver's keyboard hook sees them. Safe at interrupt level.
 void driver_stop();

@@ -95,9 +95,12 @@ void driver_set_voice(uint16_t tone, uint16_t fourth, uint16_t pitch, uint16_t s
 }
 
 void driver_say_counted(const uint8_t* counted_text) {
-    if (!found) return;
     TextBuffer buffer;
-    counted_text = readable_text(counted_text, buffer);
+    driver_say_own(readable_text(counted_text, buffer));
+}
+
+void driver_say_own(const uint8_t* counted_text) {
+    if (!found) return;
     // The driver reads the caller's own buffer; no copy is made.
     const FarPtr text = data_address(counted_text, static_cast<uint16_t>(counted_text[0] + 1));
     const uint16_t words[2] = {text.segment, text.offset};
