@@ -8,14 +8,14 @@ set(QUORVANT_DOS_CXX g++ CACHE STRING "compiler for the 16-bit build")
 # -Oz 208, -fomit-frame-pointer 576, -malign-data=abi 800 of fill in data and
 # .bss (no 32-byte alignment of arrays), no inlining beyond single callers 80,
 # no jump tables 96 (their tables cost more than the compares), no moving
-# of loop invariants, no scalar replacement of arguments and no code hoisting
-# 416 together (each keeps a value in a 32-bit register or on the stack that
-# the plain code does not need).
+# of loop invariants, no scalar replacement of arguments, no code hoisting
+# and no sinking 448 together (each keeps a value in a 32-bit register or on
+# the stack that the plain code does not need).
 # -O2 costs 2,416 and dropping -mregparm=3 928.
 set(QUORVANT_DOS_FLAGS
   -std=c++20 -m16 -march=i386 -Oz -mregparm=3 -mpreferred-stack-boundary=2
   -fomit-frame-pointer -malign-data=abi -fno-inline-functions -fno-inline-small-functions
-  -fno-jump-tables -fno-move-loop-invariants -fno-ipa-sra -fno-code-hoisting
+  -fno-jump-tables -fno-move-loop-invariants -fno-ipa-sra -fno-code-hoisting -fno-tree-sink
   -ffreestanding -fno-exceptions -fno-rtti
   -fno-pic -fno-asynchronous-unwind-tables -nostdlib -nostdinc -fno-stack-protector
   -fno-threadsafe-statics -fno-builtin -Wall -Wextra -Werror -DQUORVANT_16BIT

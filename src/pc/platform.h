@@ -20,15 +20,17 @@
 // resident: one that is always written before it is read, and first used
 // once the program is resident. TABLES_ROOM marks the big tables' room in the
 // program's data (pc/table.h), placed above what stays resident when a memory
-// manager holds the tables instead. EMS_CODE marks what only the tables in
-// expanded memory run, placed after the rest of the resident code, so that
-// the tables in extended memory keep none of it; DOS_TABLES_CODE what only
-// the tables in DOS memory run, placed last, kept only when no manager holds
-// them. FAR_TEXT marks a constant text used only now and then (the menus'
+// manager holds the tables instead. XMS_CODE and EMS_CODE mark what only the
+// tables in extended or in expanded memory run: both run in one room after
+// the rest of the resident code (the XMS code is stored there, the EMS code
+// copied over it when the tables go to expanded memory), so that neither
+// keeps the other's. DOS_TABLES_CODE marks what only the tables in DOS
+// memory run, placed last, kept only when no manager holds them. FAR_TEXT marks a constant text used only now and then (the menus'
 // lines and messages): it stays with the start-up texts, and once the big
 // tables have their place it is read from there (pc/table.h).
 #if defined(QUORVANT_16BIT)
 #define FAR_TEXT [[gnu::section(".far_texts")]]
+#define XMS_CODE [[gnu::section(".xms_code"), gnu::noinline]]
 #define EMS_CODE [[gnu::section(".ems_code"), gnu::noinline]]
 #define DOS_TABLES_CODE [[gnu::section(".dos_tables_code"), gnu::noinline]]
 #define STARTUP_ONLY [[gnu::section(".transient"), gnu::noinline]]
@@ -37,6 +39,7 @@
 #define TABLES_ROOM [[gnu::section(".tables")]]
 #else
 #define FAR_TEXT [[gnu::section("far_texts")]]
+#define XMS_CODE
 #define EMS_CODE
 #define DOS_TABLES_CODE
 #define STARTUP_ONLY
@@ -201,6 +204,9 @@ extern const bool tables_may_use_ems;
 // EMS's, whose code is kept too) and when they come back:
 // program_top_segment() then ends below their room in our data.
 void set_tables_in_manager(bool in_manager, bool expanded = false);
+// Puts the code only the tables in expanded memory run (EMS_CODE) where it
+// runs, over the XMS code: called before the EMS manager is first called.
+void load_expanded_memory_code();
 // Keeps where the XMS driver's code goes on from its entry and gives the far
 // address of a guard that other programs' calls reach (our far jump at the
 // driver's entry leads there): while a call through it is inside the driver,

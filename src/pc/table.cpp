@@ -123,7 +123,7 @@ STARTUP_ONLY bool table_choose_place() {
     if (tables_may_use_xms && xms_take()) {
         place = TablePlace::xms;
         routines = &xms_routines;
-    } else if (tables_may_use_ems && ems_take()) {
+    } else if (tables_may_use_ems && (load_expanded_memory_code(), ems_take())) {
         place = TablePlace::ems;
         routines = &ems_routines;
     } else {

@@ -39,7 +39,7 @@ STARTUP_ONLY bool entry_holds(FarPtr at, const uint8_t* bytes) {
     return true;
 }
 
-void write_entry(FarPtr at, const uint8_t* bytes) {
+XMS_CODE void write_entry(FarPtr at, const uint8_t* bytes) {
     const uint16_t flags = interrupts_off();
     for (uint8_t i = 0; i < hook_bytes; ++i) far_write8(at.segment, static_cast<uint16_t>(at.offset + i), bytes[i]);
     restore_interrupts(flags);
@@ -77,7 +77,7 @@ struct Move {
 static_assert(sizeof(Move) == 16);
 constinit Move move = {};
 
-uint16_t call(uint8_t function, uint16_t dx) {
+XMS_CODE uint16_t call(uint8_t function, uint16_t dx) {
     Registers r = {};
     r.ax = static_cast<uint16_t>(function << 8);
     r.dx = dx;
@@ -89,7 +89,7 @@ uint16_t call(uint8_t function, uint16_t dx) {
 }
 
 // One move of an even count between the block and real-mode memory.
-void block_move(Table table, uint16_t offset, FarPtr other, uint16_t count, bool into) {
+XMS_CODE void block_move(Table table, uint16_t offset, FarPtr other, uint16_t count, bool into) {
     const uint32_t at = table_start(table) + offset;
     const Side in_block{handle, static_cast<uint16_t>(at), static_cast<uint16_t>(at >> 16)};
     const Side outside{0, other.offset, other.segment};
@@ -101,7 +101,7 @@ void block_move(Table table, uint16_t offset, FarPtr other, uint16_t count, bool
 // of ours (the block has room past every table for its second byte).
 constinit uint8_t word[2] = {};
 
-void transfer(Table table, uint16_t offset, FarPtr other, uint16_t count, bool into) {
+XMS_CODE void transfer(Table table, uint16_t offset, FarPtr other, uint16_t count, bool into) {
     const uint16_t even = static_cast<uint16_t>(count & ~1u);
     if (even != 0) block_move(table, offset, other, even, into);
     if (count == even) return;
@@ -117,7 +117,7 @@ void transfer(Table table, uint16_t offset, FarPtr other, uint16_t count, bool i
     block_move(table, last, through, 2, true);
 }
 
-void release() {
+XMS_CODE void release() {
     call(free_block, handle);
     handle = 0;
     // A removing start has checked that the jump is still ours.

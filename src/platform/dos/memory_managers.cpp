@@ -13,6 +13,10 @@ extern uint8_t ems_filter_block[];
 extern uint8_t ems_filter_previous[];
 extern uint8_t ems_filter_data[];
 extern uint8_t ems_filter_offset[];
+// From the linker: where the EMS code runs, where it waits, its size.
+extern uint8_t manager_code_start[];
+extern uint8_t ems_code_load[];
+extern uint8_t ems_code_size[];
 }
 
 extern const bool tables_may_use_xms = true;
@@ -24,6 +28,11 @@ constinit bool tables_in_expanded_memory = false;
 void set_tables_in_manager(bool in_manager, bool expanded) {
     tables_in_manager = in_manager;
     tables_in_expanded_memory = expanded;
+}
+
+STARTUP_ONLY void load_expanded_memory_code() {
+    far_move(code_segment, code_offset(manager_code_start), data_segment, code_offset(ems_code_load),
+             code_offset(ems_code_size));
 }
 
 void far_call_routine(FarPtr routine, Registers& registers) {

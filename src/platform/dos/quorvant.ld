@@ -1,22 +1,24 @@
 /* Memory layout of the DOS program.
  *
  * The file is a small MZ image without relocations, every part stored at
- * its place in memory (the gaps are zeros in the file). In memory, from the
+ * its place in memory (the gaps are zeros in the file), but for the code
+ * only the tables in expanded memory run, which waits in the start-up room
+ * until it is copied over the XMS code's room. In memory, from the
  * PSP up: the data segment (DS = ES = SS = the PSP, objects from offset
  * 100h: constants, .data, .bss, then the stacks), the resident code, and
  * above what is always kept: the start-up room, then the big tables' room
  * in the program's data (section .tables). When a memory manager takes the
- * big tables, going resident keeps everything up to the end of the resident
- * code and gives the rest back (the code only the tables in DOS memory run,
- * which lies last, and in extended memory the code only the tables in
- * expanded memory run, which lies before it, too); otherwise everything up
- * to the end of the tables.
+ * big tables, going resident keeps everything up to the end of the manager
+ * code room (the XMS or the EMS code, whichever runs) and gives the rest
+ * back (the code only the tables in DOS memory run, which lies last, too);
+ * otherwise everything up to the end of the tables.
  *
  * The start-up room is a buffer that is first used once the program is
  * resident (section .startup_room: the review snapshot when it stays in the
  * program's data, taken before every read). Until then it holds what runs
  * and is read only before the program goes resident or in a second start:
- * the start-up code (section .transient) and its texts (.transient_data).
+ * the start-up code (section .transient), its texts (.transient_data) and
+ * the EMS code, with the far texts above the review snapshot's 8000 bytes.
  * The code segment begins 10h below the resident code, so that the resident
  * code and the start-up code above it are one segment of near calls, and no
  * routine sits at offset 0.
@@ -104,11 +106,28 @@ SECTIONS
         resident_code_start = .;
         *(.text .text.*)
         . = ALIGN(16);
-        /* What the tables in expanded memory alone run: kept only then. */
-        ems_code_start = .;
+        /* The manager code room: what the tables in extended memory alone
+         * run, stored here, or what the tables in expanded memory alone run,
+         * copied over it when they go there (load_expanded_memory_code). */
+        manager_code_start = .;
+        *(.xms_code .xms_code.*)
+        . = ALIGN(16);
+        xms_code_end = .;
+    }
+    /* Runs in the manager code room; stored in the start-up room after the
+     * start-up texts. */
+    .ems_code manager_code_start : AT(header_size + ems_code_load - 0x100)
+    {
         *(.ems_code .ems_code.*)
         . = ALIGN(16);
-        /* What the tables in DOS memory alone run: kept only then. */
+        ems_code_end = .;
+    }
+    ems_code_size = ems_code_end - manager_code_start;
+    manager_code_end = MAX(xms_code_end, ems_code_end);
+
+    /* What the tables in DOS memory alone run: kept only then. */
+    .dos_tables_code manager_code_end : AT(header_size + code_base + manager_code_end - 0x100)
+    {
         dos_tables_code_start = .;
         *(.dos_tables_code .dos_tables_code.*)
         . = ALIGN(16);
@@ -137,6 +156,21 @@ SECTIONS
     startup_size = transient_end - transient_start + SIZEOF(.transient_data);
     startup_data_start = kept_end + SIZEOF(.transient);
     startup_data_end = startup_data_start + SIZEOF(.transient_data);
+    /* Where the code only expanded memory's tables run waits (a data segment
+     * offset) until they go there. */
+    ems_code_load = startup_data_end;
+
+    /* The review snapshot, the start-up code and texts it holds before
+     * going resident, and the far texts above them (the fill of the file's
+     * last page is loaded, not kept). */
+    .room kept_end (NOLOAD) :
+    {
+        room_start = .;
+        *(.startup_room .startup_room.*)
+        . = MAX(., far_texts_end);
+        . = ALIGN(16);
+        room_end = .;
+    }
 
     /* The texts the big tables hold once a manager has them (FAR_TEXT,
      * pc/table.h), above the review snapshot's 8000 bytes of the room:
@@ -154,21 +188,9 @@ SECTIONS
         . += file_fill;
     }
 
-    /* The review snapshot, the start-up code and texts it holds before
-     * going resident, and the far texts above them (the fill of the file's
-     * last page is loaded, not kept). */
-    .room kept_end (NOLOAD) :
-    {
-        room_start = .;
-        *(.startup_room .startup_room.*)
-        . = MAX(., far_texts_end);
-        . = ALIGN(16);
-        room_end = .;
-    }
-
     /* The big tables when no memory manager takes them (cleared by the
      * start-up code). */
-    .tables (NOLOAD) :
+    .tables room_end (NOLOAD) :
     {
         tables_start = .;
         *(.tables .tables.*)
@@ -188,8 +210,8 @@ SECTIONS
                        (tables_end - far_texts_end - file_fill) / 16 : 1;
     /* What stays resident (with the PSP), without and with a memory manager. */
     resident_top_paragraphs = tables_end / 16;
-    kept_top_paragraphs = (code_base + dos_tables_code_start) / 16;
-    kept_xms_top_paragraphs = (code_base + ems_code_start) / 16;
+    kept_top_paragraphs = (code_base + manager_code_end) / 16;
+    kept_xms_top_paragraphs = kept_top_paragraphs;
     /* What DOS allocates at load time, the PSP included. */
     load_paragraphs = (image_file_size - header_size + 0x100) / 16 + extra_paragraphs;
 
@@ -198,7 +220,7 @@ SECTIONS
 
 ASSERT(kept_end + startup_size <= 0x10000 + code_base, "the code does not fit in one 64 KB segment")
 ASSERT(tables_end <= 0x10000, "data, stacks, code and tables do not fit in one 64 KB segment")
-ASSERT(room_start + startup_size <= far_texts_at, "the start-up code reaches into the far texts")
+ASSERT(ems_code_load + ems_code_size <= far_texts_at, "the start-up code reaches into the far texts")
 ASSERT(room_start + 8000 <= far_texts_at, "the review snapshot reaches into the far texts")
 /* texts_capacity of pc/table.h. */
 ASSERT(far_texts_end - far_texts_start <= 4096, "the far texts do not fit their table")

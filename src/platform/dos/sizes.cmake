@@ -7,8 +7,8 @@
 # resident_paragraphs of -DSPEECH_ELF=speech.elf) and -DSPEECH_EXTRA=n more,
 # and the program needs -DUPPER_EXTRA=n beyond what it asks for at load time.
 # Resident, the program keeps its tables in a memory manager's memory when
-# one is there (DOSBox's default configuration has XMS and EMS); the check
-# counts the larger of the two (EMS, whose code is kept too).
+# one is there (DOSBox's default configuration has XMS and EMS); either
+# manager's code runs in the same room, so both keep the same size.
 execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE symbols)
 foreach(name data_end bss_start bss_end room_start room_end stacks_end resident_code_start
         resident_code_end transient_start transient_end startup_data_start startup_data_end

@@ -37,7 +37,9 @@ far_call_target:
 
 // The XMS driver's entry for other programs: counts the call in
 // manager_busy while it is inside the driver, so that no run of ours starts
-// then. The driver's answer (registers and flags) goes back unchanged.
+// then. The driver's answer (registers and flags) goes back unchanged. With
+// the code only the tables in extended memory run.
+        .section .xms_code.guard, "ax"
         .globl  xms_guard, xms_driver_entry
 xms_guard:
         pushw   %ds
