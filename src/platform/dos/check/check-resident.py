@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks that nothing resident refers to the start-up code.
+"""Checks that nothing resident refers to the start-up code, and that the
+resident code outside the manager code room never calls into it.
 
 The start-up code and its texts (sections .transient and .transient_data of
 the linked program, see quorvant.ld) are overwritten once the program is
@@ -60,6 +61,18 @@ def routine_at(routines, address):
     return "?"
 
 
+def decoded_address(data, section, where, kind):
+    """The address a relocated field at `where` of `section` leads to."""
+    at = section["offset"] + where - section["addr"]
+    if kind == R_386_PC32:
+        return struct.unpack_from("<i", data, at)[0] + where + 4
+    if kind == R_386_PC16:
+        return (struct.unpack_from("<h", data, at)[0] + where + 2) & 0xFFFF
+    if kind == R_386_32:
+        return struct.unpack_from("<I", data, at)[0]
+    return struct.unpack_from("<H", data, at)[0]
+
+
 def main():
     data = open(sys.argv[1], "rb").read()
     table = sections(data)
@@ -70,6 +83,12 @@ def main():
     functions = [s for s in syms if s["type"] == 2]
     resident = [f for f in functions if f["shndx"] == index[".text"]]
     startup = [f for f in functions if f["shndx"] == index[".transient"]]
+    by_name = {s["name"]: s["value"] for s in syms if s["name"]}
+    # The manager code room holds the XMS code or the EMS code, whichever the
+    # tables' place runs: the rest of the resident code may reach it only
+    # through the places' routine tables (data), never by a call of its own.
+    room = (by_name["manager_code_start"], by_name["manager_code_end"])
+    ems_section = index.get(".ems_code", -1)
     faults = 0
     checked = 0
     for rel in table:
@@ -88,21 +107,23 @@ def main():
                 continue
             checked += 1
             symbol = syms[sym]
+            if in_code and not room[0] <= where < room[1]:
+                target = symbol["value"]
+                if symbol["type"] not in (1, 2):
+                    target = decoded_address(data, target_section, where, kind)
+                into_room = symbol["shndx"] == ems_section or (
+                    symbol["shndx"] == index[".text"] and room[0] <= target < room[1])
+                if into_room:
+                    print(f"FAIL {routine_at(resident, where)} calls into the manager code room "
+                          f"({symbol['name'] or hex(target)}), which may hold the other manager's code")
+                    faults += 1
+                    continue
             if symbol["shndx"] not in startup_sections:
                 continue
             caller = routine_at(resident, where) if in_code else f"data at {where:#x}"
             callee = symbol["name"] or table[symbol["shndx"]]["name"]
             if symbol["type"] != 2 and symbol["shndx"] == index[".transient"]:
-                at = target_section["offset"] + where - target_section["addr"]
-                if kind == R_386_PC32:
-                    address = struct.unpack_from("<i", data, at)[0] + where + 4
-                elif kind == R_386_PC16:
-                    address = (struct.unpack_from("<h", data, at)[0] + where + 2) & 0xFFFF
-                elif kind == R_386_32:
-                    address = struct.unpack_from("<I", data, at)[0]
-                else:
-                    address = struct.unpack_from("<H", data, at)[0]
-                callee = routine_at(startup, address)
+                callee = routine_at(startup, decoded_address(data, target_section, where, kind))
             if (caller, callee) in BEFORE_RESIDENT:
                 print(f"ok   {caller} -> {callee} (before going resident)")
                 continue
