@@ -129,21 +129,9 @@ no_ems: push    %ds
         mov     $no_ems_text, %si
 report: lodsb
         test    %al, %al
-        jz      4f
+        jz      finish_report
         stosb
         jmp     report
-4:      mov     %di, %cx
-        sub     $text, %cx
-        push    %cx
-        mov     $report_name, %dx
-        call    write_file
-        pop     %cx
-        mov     $1, %bx                 # and to standard output
-        mov     $text, %dx
-        mov     $0x40, %ah
-        int     $0x21
-        mov     $0x4C00, %ax
-        int     $0x21
 
 # CF clear when INT 67h leads to a manager: its device name stands 10 bytes
 # into the segment the vector points to, and it answers status 0.

@@ -96,21 +96,9 @@ report: push    %ds
         mov     ending, %si
 8:      lodsb
         test    %al, %al
-        jz      9f
+        jz      finish_report
         stosb
         jmp     8b
-9:      mov     %di, %cx
-        sub     $text, %cx
-        push    %cx
-        mov     $report_name, %dx
-        call    write_file
-        pop     %cx
-        mov     $1, %bx                 # and to standard output
-        mov     $text, %dx
-        mov     $0x40, %ah
-        int     $0x21
-        mov     $0x4C00, %ax
-        int     $0x21
 
         .include "report.s"
 

@@ -1,6 +1,23 @@
 # Included by the test programs that write a report of counted lines into
 # a file: `line` appends one line of the report, `write_file` writes the
-# report held in `text`.
+# report held in `text`, `finish_report` ends the program with it.
+
+# The report from `text` up to DI into the file named at `report_name` and
+# onto standard output, then exit code 0.
+finish_report:
+        mov     %di, %cx
+        sub     $text, %cx
+        push    %cx
+        mov     $report_name, %dx
+        call    write_file
+        pop     %cx
+        mov     $1, %bx                 # and to standard output
+        mov     $text, %dx
+        mov     $0x40, %ah
+        int     $0x21
+        mov     $0x4C00, %ax
+        int     $0x21
+
 # Appends "<word at BX> <32-bit number at BP>" and CR LF at DI; BX moves
 # past the word.
 line:   mov     (%bx), %al
