@@ -3,7 +3,7 @@
 // mapping (it may use EMS itself) is saved before and put back after every
 // use, with interrupts held off in between: a program may read its own
 // pages in its timer handler, and a tick then would find ours. So every
-// transfer goes by pieces of 64 bytes, each mapped on its own.
+// transfer goes by pieces of at most a record, each mapped on its own.
 // INT 67h goes through a filter of ours meanwhile, so that no run of ours
 // starts while another program is inside the manager.
 #include "pc/machine.h"
@@ -75,7 +75,7 @@ EMS_CODE uint16_t frame_offset(Table table, uint16_t offset) {
 // By pieces, the page mapped for each: interrupts stay off no longer than
 // one piece's move.
 EMS_CODE void transfer(Table table, uint16_t offset, FarPtr other, uint16_t count, bool into) {
-    constexpr uint16_t piece_bytes = 64;
+    constexpr uint16_t piece_bytes = table_record_limit;
     while (count != 0) {
         const uint16_t piece = count < piece_bytes ? count : piece_bytes;
         uint16_t flags;
