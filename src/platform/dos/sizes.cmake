@@ -65,5 +65,5 @@ if(DEFINED UPPER_BLOCK)
   endif()
   message("${file}: loads into the upper memory block after SPEECH.COM (${speech} paragraphs "
           "resident) with ${margin} paragraphs (${margin_bytes} bytes) to spare; both resident "
-          "(the tables in EMS, the larger), ${left} paragraphs (${left_bytes} bytes) of the block stay free")
+          "(the tables in XMS or EMS), ${left} paragraphs (${left_bytes} bytes) of the block stay free")
 endif()
