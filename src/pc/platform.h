@@ -200,10 +200,9 @@ uint16_t program_start_up_top_segment();
 // of the code of a manager it never calls.
 extern const bool tables_may_use_xms;
 extern const bool tables_may_use_ems;
-// Told when the tables go to a manager's memory (in_manager; expanded:
-// EMS's, whose code is kept too) and when they come back:
+// Told when the tables go to a manager's memory and when they come back:
 // program_top_segment() then ends below their room in our data.
-void set_tables_in_manager(bool in_manager, bool expanded = false);
+void set_tables_in_manager(bool in_manager);
 // Puts the code only the tables in expanded memory run (EMS_CODE) where it
 // runs, over the XMS code: called before the EMS manager is first called.
 void load_expanded_memory_code();

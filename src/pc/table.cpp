@@ -130,7 +130,7 @@ STARTUP_ONLY bool table_choose_place() {
         // The texts stay where they are, in what the program keeps.
         return dos_memory_take();
     }
-    set_tables_in_manager(true, place == TablePlace::ems);
+    set_tables_in_manager(true);
     empty_tables();
     place_texts();
     return true;

@@ -8,7 +8,6 @@ extern "C" {
 extern uint8_t interrupt_stack_top[];
 extern uint8_t resident_top_paragraphs[];
 extern uint8_t kept_top_paragraphs[];
-extern uint8_t kept_xms_top_paragraphs[];
 extern uint8_t dos_entries[];
 extern uint8_t video_entry[];
 extern uint8_t dos_output_entry[];
@@ -28,7 +27,6 @@ void dos_entries_look_again();
 }
 // Whether the big tables are in a memory manager's (memory_managers.cpp).
 extern bool tables_in_manager;
-extern bool tables_in_expanded_memory;
 extern "C" {
 [[noreturn]] void dos_exit(uint8_t code);
 uint32_t platform_interrupt(Registers* registers, uint32_t entry_number);

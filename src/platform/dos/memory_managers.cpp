@@ -23,11 +23,9 @@ extern const bool tables_may_use_xms = true;
 extern const bool tables_may_use_ems = true;
 
 constinit bool tables_in_manager = false;
-constinit bool tables_in_expanded_memory = false;
 
-void set_tables_in_manager(bool in_manager, bool expanded) {
+void set_tables_in_manager(bool in_manager) {
     tables_in_manager = in_manager;
-    tables_in_expanded_memory = expanded;
 }
 
 STARTUP_ONLY void load_expanded_memory_code() {

@@ -262,9 +262,7 @@ STARTUP_ONLY uint16_t program_start_up_top_segment() {
 }
 
 STARTUP_ONLY uint16_t program_top_segment() {
-    const uint8_t* top = !tables_in_manager           ? resident_top_paragraphs
-                         : tables_in_expanded_memory ? kept_top_paragraphs
-                                                     : kept_xms_top_paragraphs;
+    const uint8_t* top = tables_in_manager ? kept_top_paragraphs : resident_top_paragraphs;
     return static_cast<uint16_t>(psp_segment + code_offset(top));
 }
 

@@ -211,7 +211,6 @@ SECTIONS
     /* What stays resident (with the PSP), without and with a memory manager. */
     resident_top_paragraphs = tables_end / 16;
     kept_top_paragraphs = (code_base + manager_code_end) / 16;
-    kept_xms_top_paragraphs = kept_top_paragraphs;
     /* What DOS allocates at load time, the PSP included. */
     load_paragraphs = (image_file_size - header_size + 0x100) / 16 + extra_paragraphs;
 

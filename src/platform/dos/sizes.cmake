@@ -12,7 +12,7 @@
 execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE symbols)
 foreach(name data_end bss_start bss_end room_start room_end stacks_end resident_code_start
         resident_code_end transient_start transient_end startup_data_start startup_data_end
-        tables_start tables_end resident_top_paragraphs kept_top_paragraphs kept_xms_top_paragraphs
+        tables_start tables_end resident_top_paragraphs kept_top_paragraphs
         load_paragraphs)
   string(REGEX MATCH "([0-9a-f]+) [A-Za-z?] ${name}\n" found "${symbols}")
   if(NOT found)
@@ -30,15 +30,14 @@ math(EXPR transient "${transient_end} - ${transient_start}")
 math(EXPR texts "${startup_data_end} - ${startup_data_start}")
 math(EXPR resident_bytes "${resident_top_paragraphs} * 16")
 math(EXPR kept_bytes "${kept_top_paragraphs} * 16")
-math(EXPR kept_xms_bytes "${kept_xms_top_paragraphs} * 16")
 math(EXPR load_bytes "${load_paragraphs} * 16")
 file(SIZE ${IMAGE} file_size)
 get_filename_component(file ${IMAGE} NAME)
 message("${file}: data ${data} + .bss ${bss} + stacks ${stacks} bytes, resident code ${code} bytes, "
         "start-up room ${room} + tables ${tables} bytes (data segment ${tables_end} of 65536), "
         "start-up code ${transient} + texts ${texts} bytes in the room, file ${file_size} bytes; "
-        "resident with the tables in XMS ${kept_xms_top_paragraphs} paragraphs (${kept_xms_bytes} bytes "
-        "with the PSP), in EMS ${kept_top_paragraphs} paragraphs (${kept_bytes} bytes), in DOS memory ${resident_top_paragraphs} paragraphs (${resident_bytes} bytes), "
+        "resident with the tables in XMS or EMS ${kept_top_paragraphs} paragraphs (${kept_bytes} bytes "
+        "with the PSP), in DOS memory ${resident_top_paragraphs} paragraphs (${resident_bytes} bytes), "
         "at load ${load_paragraphs} paragraphs (${load_bytes} bytes)")
 if(DEFINED UPPER_BLOCK)
   execute_process(COMMAND ${NM} ${SPEECH_ELF} OUTPUT_VARIABLE speech_symbols)

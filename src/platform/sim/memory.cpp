@@ -149,7 +149,7 @@ void write_vector(uint8_t number, uint32_t routine) { set_vector(number, unpacke
 // block has one size, wherever the tables are.
 extern const bool tables_may_use_xms = true;
 extern const bool tables_may_use_ems = true;
-void set_tables_in_manager(bool, bool) {}
+void set_tables_in_manager(bool) {}
 void load_expanded_memory_code() {}
 
 FarPtr data_address(const void* object, uint16_t size) {

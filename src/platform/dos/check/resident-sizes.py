@@ -104,10 +104,10 @@ def main():
         print("%-10s" % s + "".join("%15d" % v for v in row) + "%10d" % sum(row))
     totals = [sum(table.get((s, k), 0) for s in systems) for k in KINDS]
     print("%-10s" % "all" + "".join("%15d" % v for v in totals) + "%10d" % sum(totals))
-    print("resident with the tables in XMS: %d bytes, in EMS: %d bytes, in DOS memory: %d bytes "
+    print("resident with the tables in XMS or EMS: %d bytes, in DOS memory: %d bytes "
           "and a block of %d bytes for the tables (the PSP included)"
-          % (marks["kept_xms_top_paragraphs"] * 16, marks["kept_top_paragraphs"] * 16,
-             marks["resident_top_paragraphs"] * 16, word_at(elf, marks["tables_block_paragraphs"]) * 16))
+          % (marks["kept_top_paragraphs"] * 16, marks["resident_top_paragraphs"] * 16,
+             word_at(elf, marks["tables_block_paragraphs"]) * 16))
     if top:
         print("largest:")
         for size, kind, owner, name in sorted(items, reverse=True)[:top]:
